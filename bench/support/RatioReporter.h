@@ -1,0 +1,27 @@
+#pragma once
+// Console output of Google Benchmark plus, at the end, each of our benchmarks
+// set against its peers measured in the same run.
+//
+// Benchmarks are named "<operation>/<implementation>"; the implementation
+// "Varnok" is ours, every other one is a peer for the same operation. A
+// benchmark that sets the counter "doc_bytes" (bytes handled per iteration)
+// also gets its throughput in MB/s.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    // operation -> implementation -> seconds per iteration
+    std::map<std::string, std::map<std::string, double>> seconds;
+    std::map<std::string, double> bytesPerIteration;
+};
+
+// Runs the registered benchmarks with the ratio report; returns main's result.
+int RunBenchmarksWithRatios(int argc, char** argv);

@@ -1,0 +1,37 @@
+#include "engine/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "foundation/Data.h"
+#include "foundation/Mediator.h"
+#include "foundation/Messages.h"
+
+void LogMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length < 0) {  // a formatting error: the C library gives no text
+        va_end(args);
+        return;
+    }
+    // The line is never cut, whatever its length.
+    std::vector<char> buffer(static_cast<size_t>(length) + 10);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    va_end(args);
+    LogLine(std::string(buffer.data(), static_cast<size_t>(length)));
+}
+
+void LogLine(const std::string& text) {
+    if (vk_Mediator* mediator = GetMediator()) {
+        vk_DataTable payload;
+        payload.SetValue("message", text);
+        mediator->Send(msg::Command_EditorShowLogMesage, &payload);
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}

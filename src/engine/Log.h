@@ -1,0 +1,11 @@
+#pragma once
+// The engine log: every diagnostic line is broadcast on the mediator as
+// "Command_EditorShowLogMesage" and echoed to standard output. The facade's
+// subscriber appends it to "save/logfile.txt".
+
+#include <string>
+
+void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Broadcasts and echoes a line that is already formatted.
+void LogLine(const std::string& text);
