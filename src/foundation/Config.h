@@ -29,6 +29,9 @@ public:
     vk_Config(const vk_Config&) = delete;
     vk_Config& operator=(const vk_Config&) = delete;
 
+    // Reads `baseName` + ".json" through the file manager, then resolves it as
+    // LoadFromText does. A missing or broken file leaves an empty configuration.
+    void Load(const std::string& baseName);
     // Parses a document, then resolves "@path" references and "{@path}"
     // placeholders. Anything but a JSON object leaves an empty configuration.
     void LoadFromText(std::string_view text);

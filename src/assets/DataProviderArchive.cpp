@@ -1,0 +1,122 @@
+#include "assets/DataProviderArchive.h"
+
+#include <minizip/unzip.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "assets/FileManager.h"
+
+std::string vk_LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+namespace {
+
+// File functions for the ZIP library: the archive is opened through the file
+// manager (so it is found by the providers before it); everything else is the
+// C stream library on the handle it gave.
+voidpf OpenThroughFileManager(voidpf opaque, const void* filename, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
+    vk_FileHandle handle;
+    static_cast<const vk_FileManager*>(opaque)->OpenFile(static_cast<const char*>(filename), handle);
+    return handle.release();
+}
+
+uLong ReadFile(voidpf, voidpf stream, void* buffer, uLong size) {
+    return static_cast<uLong>(std::fread(buffer, 1, size, static_cast<FILE*>(stream)));
+}
+
+uLong WriteFile(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T TellFile(voidpf, voidpf stream) { return static_cast<ZPOS64_T>(ftello(static_cast<FILE*>(stream))); }
+
+long SeekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    int whence = SEEK_SET;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) whence = SEEK_CUR;
+    if (origin == ZLIB_FILEFUNC_SEEK_END) whence = SEEK_END;
+    return fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+int CloseFile(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }
+
+int ErrorFile(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+
+}  // namespace
+
+vk_DataProviderArchive::vk_DataProviderArchive(const vk_FileManager& manager, const std::string& baseName,
+                                               std::string archivePassword)
+    : password(std::move(archivePassword)) {
+    const std::string archivePath = vk_NormalizeSlashes(baseName) + ".pck";
+    if (manager.Exists(archivePath) != vk_FileStatus::Ok) return;
+
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = OpenThroughFileManager;
+    functions.zread_file = ReadFile;
+    functions.zwrite_file = WriteFile;
+    functions.ztell64_file = TellFile;
+    functions.zseek64_file = SeekFile;
+    functions.zclose_file = CloseFile;
+    functions.zerror_file = ErrorFile;
+    functions.opaque = const_cast<vk_FileManager*>(&manager);
+    unzFile file = unzOpen2_64(archivePath.c_str(), &functions);
+    if (!file) return;
+    zip = file;
+
+    unz_global_info64 info{};
+    if (unzGetGlobalInfo64(file, &info) != UNZ_OK) return;
+    int status = unzGoToFirstFile(file);
+    for (ZPOS64_T n = 0; n < info.number_entry && status == UNZ_OK; ++n) {
+        char name[512];
+        if (unzGetCurrentFileInfo64(file, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        name[sizeof name - 1] = 0;
+        entries.insert(name);
+        unz64_file_pos position{};
+        if (unzGetFilePos64(file, &position) == UNZ_OK)
+            index.emplace(vk_LowerCase(name), EntryPosition{position.pos_in_zip_directory, position.num_of_file});
+        status = unzGoToNextFile(file);
+    }
+}
+
+vk_DataProviderArchive::~vk_DataProviderArchive() {
+    if (zip) {
+        unzCloseCurrentFile(zip);
+        unzClose(zip);
+    }
+}
+
+bool vk_DataProviderArchive::Exists(const std::string& path) const { return entries.count(path) != 0; }
+
+bool vk_DataProviderArchive::ReadAll(const std::string& path, std::string& bytes) const {
+    const std::string name = vk_LowerCase(vk_NormalizeSlashes(path));
+    if (!zip || name.find(".pck") != std::string::npos) return false;
+    auto found = index.find(name);
+    if (found == index.end()) return false;
+
+    unz64_file_pos position{found->second.directoryOffset, found->second.fileNumber};
+    if (unzGoToFilePos64(zip, &position) != UNZ_OK) return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    const int opened = password.empty() ? unzOpenCurrentFile(zip) : unzOpenCurrentFilePassword(zip, password.c_str());
+    if (opened != UNZ_OK) return false;
+
+    // The stored size is the archive's word, not the truth: read in pieces and
+    // accept the entry only when exactly that many bytes came out.
+    const uint64_t expected = info.uncompressed_size;
+    bytes.clear();
+    bool complete = true;
+    char chunk[65536];
+    while (complete) {
+        const int got = unzReadCurrentFile(zip, chunk, sizeof chunk);
+        if (got < 0 || bytes.size() + static_cast<uint64_t>(got) > expected) complete = false;
+        if (got <= 0) break;
+        bytes.append(chunk, static_cast<size_t>(got));
+    }
+    const bool checked = unzCloseCurrentFile(zip) == UNZ_OK;  // verifies the CRC after a full read
+    if (!complete || bytes.size() != expected || !checked) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
