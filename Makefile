@@ -5,6 +5,8 @@ FUZZ_DIR     ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 GENERATOR    := -G Ninja
+# Windowed tests need an X display: every test run gets its own virtual one.
+XVFB         := xvfb-run -a -s "-screen 0 1280x1024x24"
 
 .PHONY: all deps build test test-sanitize bench fuzz-smoke demo clean
 
@@ -18,7 +20,7 @@ build: deps
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON >/dev/null

@@ -31,9 +31,11 @@ void RatioReporter::Finalize() {
         auto ours = byImplementation.find("Varnok");
         const double bytes = bytesPerIteration.count(operation) ? bytesPerIteration[operation] : 0.0;
         for (const auto& [implementation, time] : byImplementation) {
-            const double mbPerSecond = bytes > 0 ? bytes / time / 1e6 : 0.0;
-            std::printf("%-24s %-12s %12.3f %10.1f", operation.c_str(), implementation.c_str(), time * 1e3,
-                        mbPerSecond);
+            std::printf("%-24s %-12s %12.4f", operation.c_str(), implementation.c_str(), time * 1e3);
+            if (bytes > 0)
+                std::printf(" %10.1f", bytes / time / 1e6);
+            else
+                std::printf(" %10s", "-");
             if (ours != byImplementation.end() && implementation != "Varnok")
                 std::printf(" %13.2fx", time / ours->second);  // > 1: we are faster
             std::printf("\n");
@@ -41,7 +43,19 @@ void RatioReporter::Finalize() {
     }
 }
 
+double RatioReporter::Seconds(const std::string& operation, const std::string& implementation) const {
+    auto byOperation = seconds.find(operation);
+    if (byOperation == seconds.end()) return 0.0;
+    auto found = byOperation->second.find(implementation);
+    return found == byOperation->second.end() ? 0.0 : found->second;
+}
+
 int RunBenchmarksWithRatios(int argc, char** argv) {
+    RatioReporter reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}
+
+int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
     // Keep freed memory in the process: otherwise every large buffer is a fresh
     // mapping whose page faults (very costly and erratic on virtual machines)
     // swamp the work being measured, for us and the peers alike.
@@ -65,7 +79,6 @@ int RunBenchmarksWithRatios(int argc, char** argv) {
     argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -17,11 +17,19 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
+    // Median seconds per iteration of "<operation>/<implementation>"; 0 when not run.
+    double Seconds(const std::string& operation, const std::string& implementation) const;
+
 private:
     // operation -> implementation -> seconds per iteration
     std::map<std::string, std::map<std::string, double>> seconds;
     std::map<std::string, double> bytesPerIteration;
 };
 
-// Runs the registered benchmarks with the ratio report; returns main's result.
+// Runs the registered benchmarks, reporting through `reporter`: freed memory
+// stays in the process, and unless told otherwise each benchmark is repeated
+// with the repetitions of all of them interleaved. Returns main's result.
+int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter);
+
+// RunBenchmarks with a RatioReporter.
 int RunBenchmarksWithRatios(int argc, char** argv);

@@ -1,11 +1,13 @@
 #include "assets/DataProviderArchive.h"
 
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cstdio>
 
 #include "assets/FileManager.h"
+#include "assets/ZipCipher.h"
 
 std::string vk_LowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -98,25 +100,66 @@ bool vk_DataProviderArchive::ReadAll(const std::string& path, std::string& bytes
     if (unzGoToFilePos64(zip, &position) != UNZ_OK) return false;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    const int opened = password.empty() ? unzOpenCurrentFile(zip) : unzOpenCurrentFilePassword(zip, password.c_str());
-    if (opened != UNZ_OK) return false;
-
-    // The stored size is the archive's word, not the truth: read in pieces and
-    // accept the entry only when exactly that many bytes came out.
-    const uint64_t expected = info.uncompressed_size;
     bytes.clear();
-    bool complete = true;
-    char chunk[65536];
-    while (complete) {
-        const int got = unzReadCurrentFile(zip, chunk, sizeof chunk);
-        if (got < 0 || bytes.size() + static_cast<uint64_t>(got) > expected) complete = false;
-        if (got <= 0) break;
-        bytes.append(chunk, static_cast<size_t>(got));
-    }
-    const bool checked = unzCloseCurrentFile(zip) == UNZ_OK;  // verifies the CRC after a full read
-    if (!complete || bytes.size() != expected || !checked) {
+    std::string stored;
+    if (!ReadStored(info, stored) || !Decode(info, stored, bytes)) {
         bytes.clear();
         return false;
     }
     return true;
+}
+
+// The entry's bytes as stored (the ZIP library cannot decrypt): read raw, and
+// only as many as the directory says there are.
+bool vk_DataProviderArchive::ReadStored(const unz_file_info64& info, std::string& stored) const {
+    int method = 0;
+    int level = 0;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) return false;
+    bool complete = true;
+    char chunk[65536];
+    while (complete) {
+        const int got = unzReadCurrentFile(zip, chunk, sizeof chunk);
+        if (got < 0 || stored.size() + static_cast<uint64_t>(got) > info.compressed_size) complete = false;
+        if (got <= 0) break;
+        stored.append(chunk, static_cast<size_t>(got));
+    }
+    unzCloseCurrentFile(zip);
+    return complete && stored.size() == info.compressed_size;
+}
+
+// Decrypts and inflates; the result must have the stored size and CRC.
+bool vk_DataProviderArchive::Decode(const unz_file_info64& info, std::string& stored, std::string& bytes) const {
+    size_t start = 0;
+    if (info.flag & 1) {
+        if (password.empty() || stored.size() < 12) return false;
+        vk_ZipCipher cipher(password);
+        for (char& c : stored) c = static_cast<char>(cipher.Decrypt(static_cast<unsigned char>(c)));
+        // The last header byte tells a wrong password early.
+        const unsigned check = (info.flag & 8) ? (info.dosDate >> 8) & 0xff : (info.crc >> 24) & 0xff;
+        if (static_cast<unsigned char>(stored[11]) != check) return false;
+        start = 12;
+    }
+    const uint64_t expected = info.uncompressed_size;
+    if (info.compression_method == 0) {
+        bytes.assign(stored, start);
+    } else if (info.compression_method == Z_DEFLATED) {
+        z_stream stream{};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+        stream.next_in = reinterpret_cast<Bytef*>(stored.data() + start);
+        stream.avail_in = static_cast<uInt>(stored.size() - start);
+        int status = Z_OK;
+        char chunk[65536];
+        while (status == Z_OK && bytes.size() <= expected) {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk);
+            stream.avail_out = sizeof chunk;
+            status = inflate(&stream, Z_NO_FLUSH);
+            bytes.append(chunk, sizeof chunk - stream.avail_out);
+        }
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END) return false;
+    } else {
+        return false;
+    }
+    return bytes.size() == expected &&
+           crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()) == info.crc;
 }

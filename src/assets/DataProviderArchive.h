@@ -9,6 +9,8 @@
 
 #include "assets/DataProvider.h"
 
+struct unz_file_info64_s;
+
 class vk_DataProviderArchive final : public vk_DataProviderBase {
 public:
     // Opens `baseName` + ".pck" through the file manager's readers registered
@@ -26,6 +28,9 @@ public:
     const std::set<std::string>& GetEntries() const { return entries; }
 
 private:
+    bool ReadStored(const unz_file_info64_s& info, std::string& stored) const;
+    bool Decode(const unz_file_info64_s& info, std::string& stored, std::string& bytes) const;
+
     struct EntryPosition {
         uint64_t directoryOffset;
         uint64_t fileNumber;

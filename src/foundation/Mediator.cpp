@@ -135,7 +135,7 @@ const vk_MessageId& vk_Mediator::GetOrCreateId(const std::string& name) {
 }
 
 void vk_Mediator::PublishIds() {
-    for (const auto& [name, id] : vk_MessageId::GetRegistry()) PublishName(name);
+    for (const auto& [name, ids] : vk_MessageId::GetRegistry()) PublishName(name);
 }
 
 size_t vk_Mediator::CountSubscribers(const vk_MessageId& id) const {

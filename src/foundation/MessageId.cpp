@@ -10,18 +10,19 @@ vk_MessageId::Registry& vk_MessageId::MutableRegistry() {
 const vk_MessageId::Registry& vk_MessageId::GetRegistry() { return MutableRegistry(); }
 
 vk_MessageId::vk_MessageId(std::string idName) : name(std::move(idName)) {
-    MutableRegistry()[name] = this;
+    MutableRegistry()[name].push_back(this);
 }
 
 vk_MessageId::~vk_MessageId() {
-    // Only this id's own entry goes: a later id of the same name keeps its place.
     Registry& registry = MutableRegistry();
     auto it = registry.find(name);
-    if (it != registry.end() && it->second == this) registry.erase(it);
+    if (it == registry.end()) return;
+    std::erase(it->second, this);
+    if (it->second.empty()) registry.erase(it);
 }
 
 vk_MessageId* vk_MessageId::Lookup(const std::string& name) {
     const Registry& registry = GetRegistry();
     auto it = registry.find(name);
-    return it == registry.end() ? nullptr : it->second;
+    return it == registry.end() ? nullptr : it->second.back();
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class vk_MessageId {
 public:
@@ -15,9 +16,11 @@ public:
     const std::string& GetName() const { return name; }
     bool operator==(const vk_MessageId& other) const { return this == &other; }
 
-    // Name -> the id registered last under it.
-    using Registry = std::map<std::string, vk_MessageId*, std::less<>>;
+    // Name -> the live ids of that name in registration order; the last one
+    // answers for the name, and when it goes the one before it answers again.
+    using Registry = std::map<std::string, std::vector<vk_MessageId*>, std::less<>>;
     static const Registry& GetRegistry();
+    // The id registered last under `name`, or null.
     static vk_MessageId* Lookup(const std::string& name);
 
 private:

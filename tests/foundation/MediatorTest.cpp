@@ -131,8 +131,12 @@ TEST_F(MediatorTest, DynamicIdsLeaveTheRegistryWithTheMediator) {
         vk_Mediator scoped;
         scoped.GetOrCreateId("Event_ScopedOnly");
         EXPECT_NE(vk_MessageId::Lookup("Event_ScopedOnly"), nullptr);
+        EXPECT_NE(&scoped.GetOrCreateId("Message_Null"), &msg::Message_Null);
+        EXPECT_NE(vk_MessageId::Lookup("Message_Null"), &msg::Message_Null);
     }
     EXPECT_EQ(vk_MessageId::Lookup("Event_ScopedOnly"), nullptr);
+    // The static id answers for its name again once the dynamic one is gone.
+    EXPECT_EQ(vk_MessageId::Lookup("Message_Null"), &msg::Message_Null);
 }
 
 TEST_F(MediatorTest, AnIdWithAnEmptyNameCarriesNothing) {

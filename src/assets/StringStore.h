@@ -1,0 +1,44 @@
+#pragma once
+// The localised string map: every text the player reads is looked up here by
+// key. The tables named by the configuration are merged into one map at start;
+// a lookup substitutes parameters and other keys, and gives back the key itself
+// when a substitution fails, so missing translations show on screen.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+class vk_Config;
+
+class vk_StringStore {
+public:
+    vk_StringStore();
+    virtual ~vk_StringStore();
+    vk_StringStore(const vk_StringStore&) = delete;
+    vk_StringStore& operator=(const vk_StringStore&) = delete;
+
+    // Reads `path` + ".xml" through the file manager and merges its rows; false
+    // (with a log line) when the file cannot be read, parsed or has no "strings"
+    // root. Later definitions of a key replace earlier ones.
+    bool LoadTable(const std::string& path);
+    // Merges a table already in memory; `path` only names it in log lines.
+    bool LoadTableFromText(const std::string& path, std::string_view xml);
+    // Loads every table listed by the array "Varnok.strings", in order.
+    void LoadTables(const vk_Config& config);
+
+    // The text of `key` with "%1%".."%5%" replaced by the parameters, "%%" by a
+    // percent sign and "%other_key%" by that key's text. "" for an empty key,
+    // the key itself when it is unknown or a substitution fails.
+    std::string GetText(const std::string& key, const std::string& p1 = {}, const std::string& p2 = {},
+                        const std::string& p3 = {}, const std::string& p4 = {}, const std::string& p5 = {}) const;
+
+    void Clear() { texts.clear(); }
+    size_t Count() const { return texts.size(); }
+    const std::map<std::string, std::string, std::less<>>& GetTexts() const { return texts; }
+
+private:
+    std::map<std::string, std::string, std::less<>> texts;
+};
+
+// The one string store, or null outside its lifetime.
+vk_StringStore* GetStringStore();
