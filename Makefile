@@ -29,7 +29,7 @@ test-sanitize: deps
 		ctest --test-dir $(SANITIZE_DIR) -L unit --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $(XVFB) $$b || exit 1; done
 
 fuzz-smoke: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON >/dev/null
@@ -37,7 +37,7 @@ fuzz-smoke: deps
 	@scripts/fuzz-smoke $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 demo: build
-	@$(BUILD_DIR)/demo-game/varnok
+	@scripts/run-demo $(BUILD_DIR)/demo-game
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

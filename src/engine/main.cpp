@@ -1,46 +1,25 @@
-// Entry point. For now the engine reads its configuration and reports it;
-// the window, the scene and the game arrive with the engine core.
+// Entry point: engine start-up, the application, engine shutdown. The
+// arguments are not looked at; automated runs use environment variables.
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <string>
 
-#include "engine/Log.h"
-#include "foundation/Config.h"
-#include "foundation/JsonWriter.h"
-#include "foundation/Mediator.h"
-
-namespace {
-
-// A game folder holds the executable and its assets side by side: run from
-// there, wherever the player started us from.
-void EnterGameFolder() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) std::filesystem::current_path(executable.parent_path(), error);
-}
-
-}  // namespace
+#include "engine/ContentRunner.h"
+#include "engine/Engine.h"
+#include "engine/GameFolder.h"
+#include "engine/Varnok_Impl.h"
+#include "platform/Platform.h"
 
 int main() {
-    EnterGameFolder();
-    vk_Mediator mediator;
-    vk_Config config;
-
-    // Read directly until the file manager and its providers exist.
-    std::ifstream file("assets/config.json", std::ios::binary);
-    if (!file) {
-        LogMessage("Error: file not found %s.", "assets/config.json");
-        return 0;
+    std::unique_ptr<vk_WindowSystem> windowSystem = vk_CreateWindowSystem();
+    if (const int error = vk_EnterGameFolder(); error != 0)
+        windowSystem->ShowErrorBox("Error code: " + std::to_string(static_cast<unsigned>(error)), "Loading Error");
+    EngineInit("assets/config", std::move(windowSystem));
+    {
+        Varnok_Impl* facade = GetEngineFacade();
+        facade->SetAutomation(vk_Automation::FromEnvironment());
+        vk_ContentRunner application(1024, 768);
+        if (application.Initialize(facade->GetWindowSystem())) facade->Run(&application);
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    config.LoadFromText(bytes.str());
-
-    LogMessage("Varnok: %s by %s", config.GetString("Varnok.gameName", "Game").c_str(),
-               config.GetString("Varnok.publisherName", "Hollowmere").c_str());
-    std::puts(vk_JsonWriter().Write(*config.root, false).c_str());
+    EngineShutdown();
     return 0;
 }

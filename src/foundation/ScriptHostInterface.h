@@ -17,6 +17,9 @@ public:
     // Calls the function now with the elements of `arguments`; false when it
     // could not be called or raised an error.
     virtual bool Execute(const vk_DataScriptFunction& function, const vk_DataArray& arguments) = 0;
+    // Calls a handler with a table {sender = sender}: now, or (deferred) at the
+    // next drain of the queue. False when the function cannot be called.
+    virtual bool Run(const vk_DataScriptFunction& function, const std::string& sender, bool deferred) = 0;
     // Raw equality of the two functions in the script runtime.
     virtual bool SameFunction(const vk_DataScriptFunction& a, const vk_DataScriptFunction& b) = 0;
     // Stores `value` as the script global `name`.

@@ -45,13 +45,25 @@ public:
         if (onExecute) onExecute(arguments);
         return true;
     }
+    bool Run(const vk_DataScriptFunction& function, const std::string& sender, bool deferred) override {
+        if (!function.IsCallable()) return false;
+        posted.push_back({function.chunk ? function.chunk->GetSource() : std::string(), sender, deferred});
+        return true;
+    }
     bool SameFunction(const vk_DataScriptFunction& a, const vk_DataScriptFunction& b) override {
         // Two chunks with the same source stand for the same script function.
         return a.chunk && b.chunk && a.chunk->GetSource() == b.chunk->GetSource();
     }
     void SetGlobal(const vk_Data& value, const std::string& name) override { globals[name] = value.GetString(); }
 
+    struct Posted {
+        std::string source;
+        std::string sender;
+        bool deferred;
+    };
+
     std::vector<Call> calls;
+    std::vector<Posted> posted;
     std::map<std::string, std::string> globals;
     std::function<void(const vk_DataArray&)> onExecute;
 };

@@ -1,0 +1,43 @@
+#include "engine/ContentRunner.h"
+
+#include "assets/FileManager.h"
+#include "assets/StringStore.h"
+#include "engine/Varnok.h"
+#include "engine/WindowSystem.h"
+#include "foundation/Config.h"
+
+namespace {
+std::string WindowTitle() {
+    const vk_StringStore* strings = GetStringStore();
+    return strings ? strings->GetText("window_title") : std::string("window_title");
+}
+}  // namespace
+
+bool vk_ContentRunner::Initialize(vk_WindowSystem& windowSystem) {
+    if (windowSystem.RaiseExistingWindow("Varnok", WindowTitle())) return false;
+    const vk_FileManager* files = GetFileManager();
+    if (!files || files->Exists("assets/config.json") != vk_FileStatus::Ok) {
+        windowSystem.ShowErrorBox("Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
+                                  "Loading Error");
+        return false;
+    }
+    return true;
+}
+
+void vk_ContentRunner::GetWindowParams(vk_WindowParams& params) {
+    const vk_Config* config = GetConfig();
+    GetWindowParams(params, config ? config->GetBool("default_settings.fullscreen", true) : true);
+}
+
+void vk_ContentRunner::GetWindowParams(vk_WindowParams& params, bool fullscreen) {
+    params = {};
+    params.fullscreen = fullscreen;
+    params.width = baseWidth;
+    params.height = baseHeight;
+    params.title = WindowTitle();
+}
+
+void vk_ContentRunner::OnInit() {
+    if (const vk_Config* config = GetConfig(); config && GetVarnok())
+        GetVarnok()->SetGamma(config->GetFloat("default_settings.gamma", 1.0f));
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Stands in for the game application until it exists: opens the window as the
+// configuration asks and runs the configured content.
+
+#include "engine/Listeners.h"
+
+class vk_WindowSystem;
+
+class vk_ContentRunner : public vk_Application {
+public:
+    vk_ContentRunner(int32_t width, int32_t height) : baseWidth(width), baseHeight(height) {}
+
+    // The start-up guard: false when another copy runs (it is raised instead)
+    // or the game's configuration is missing (an error box says so).
+    bool Initialize(vk_WindowSystem& windowSystem);
+
+    void GetWindowParams(vk_WindowParams& params) override;
+    void GetWindowParams(vk_WindowParams& params, bool fullscreen) override;
+    void OnInit() override;
+    void Process(const vk_FrameTime&) override {}
+
+private:
+    int32_t baseWidth;
+    int32_t baseHeight;
+};

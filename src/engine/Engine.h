@@ -1,0 +1,18 @@
+#pragma once
+// Engine-wide start-up and shutdown: the singletons are made in a fixed order
+// and destroyed in the reverse one.
+
+#include <memory>
+#include <string>
+
+#include "engine/WindowSystem.h"
+
+class Varnok_Impl;
+
+// Makes every singleton, reading the configuration `configName` + ".json"
+// unless one exists already; the facade runs on `windowSystem`.
+void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> windowSystem);
+void EngineShutdown();
+
+// The facade made by EngineInit, or null.
+Varnok_Impl* GetEngineFacade();

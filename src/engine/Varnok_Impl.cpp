@@ -1,0 +1,233 @@
+#include "engine/Varnok_Impl.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/GameFolder.h"
+#include "engine/Log.h"
+#include "foundation/Config.h"
+#include "foundation/Mediator.h"
+#include "foundation/Messages.h"
+#include "render/GeneratedTexture.h"
+#include "render/ImageFile.h"
+#include "render/Render.h"
+
+vk_Automation vk_Automation::FromEnvironment() {
+    vk_Automation switches;
+    if (const char* frames = std::getenv("VARNOK_FRAMES"))
+        switches.frameLimit = std::max<long long>(0, std::strtoll(frames, nullptr, 10));
+    if (const char* step = std::getenv("VARNOK_FIXED_STEP"))
+        switches.fixedStep = std::max(0.0f, static_cast<float>(std::strtod(step, nullptr)));
+    if (const char* path = std::getenv("VARNOK_SCREENSHOT")) switches.screenshotPath = path;
+    return switches;
+}
+
+Varnok_Impl::Varnok_Impl(std::unique_ptr<vk_WindowSystem> system, const vk_Config* config)
+    : windowSystem(std::move(system)) {
+    if (config) {
+        publisherName = config->GetString("Varnok.publisherName", "Hollowmere");
+        gameName = config->GetString("Varnok.gameName", "Game");
+    }
+    if (vk_FileManager* files = GetFileManager()) {
+        files->SetSaveFolderOwner(this);
+        logFile = std::make_unique<vk_LogFile>(*files);
+    }
+}
+
+Varnok_Impl::~Varnok_Impl() {
+    render.reset();
+    if (GetGraphicsDevice() == device.get()) SetGraphicsDevice(nullptr);
+    device.reset();
+    if (windowSystem) windowSystem->DestroyMainWindow();
+    logFile.reset();
+    if (vk_FileManager* files = GetFileManager(); files && files->GetSaveFolderOwner() == this)
+        files->SetSaveFolderOwner(nullptr);
+}
+
+void Varnok_Impl::Init() {
+    // The process is not bound to one processor: on Linux the mask would be
+    // inherited by every thread started later (the GL driver's, the audio
+    // library's) and serialise them on one core.
+    vk_EnterGameFolder();
+    if (vk_FileManager* files = GetFileManager()) files->Remove(vk_LogFile::path);
+    Varnok::Init();
+    lastFrameTick = automation.fixedStep > 0.0f ? simulatedTick : windowSystem->GetTicks();
+    fpsStamp = lastFrameTick;
+}
+
+void Varnok_Impl::Quit() { windowSystem->RequestClose(); }
+
+vk_Resolution Varnok_Impl::GetDesktopResolution() { return windowSystem->GetDesktopResolution(); }
+
+vk_Resolution Varnok_Impl::GetLargestResolution() { return windowSystem->GetLargestResolution(); }
+
+bool Varnok_Impl::CreateDevice(const vk_WindowParams& params) {
+    bool made = true;
+    if (!device) {
+        windowSystem->CreateMainWindow(params);
+        std::string error;
+        device = windowSystem->CreateDevice(params, error);
+        if (device) {
+            SetGraphicsDevice(device.get());
+        } else {
+            LogMessage("Error. Could not create DirectX device. Error: %d. Size: %d x %d. DeviceType: %d.", -1,
+                       params.width, params.height, 1);
+            made = false;
+        }
+    }
+    ApplyModeBase(params);
+    return made;
+}
+
+bool Varnok_Impl::ApplyDisplayMode(const vk_WindowParams& params) {
+    windowSystem->RestyleWindow(params);
+    if (device) ResetDevice(params);
+    NotifyDeviceRestored();
+    return ApplyModeBase(params);
+}
+
+bool Varnok_Impl::ResetDevice(const vk_WindowParams& params) {
+    vk_RenderTargetTexture_Impl::ReleaseAll();
+    if (render) render->Release();
+    if (!device->Reset(params)) {
+        LogMessage("Error. Could not reset DirectX device.");
+        return false;
+    }
+    if (render) render->Init(static_cast<float>(params.width), static_cast<float>(params.height));
+    return true;
+}
+
+void Varnok_Impl::CreateRenderer() {
+    if (!device) return;
+    render = std::make_unique<vk_Render_Impl>(*device, [this] { return gamma; });
+    render->Init(static_cast<float>(width), static_cast<float>(height));
+}
+
+void Varnok_Impl::MainLoop() {
+    // Without a device nothing can ever be shown: the run ends with the reason
+    // on screen instead of an empty loop.
+    if (!device) {
+        windowSystem->ShowErrorBox("Could not create the display device.", "Loading Error");
+        return;
+    }
+    int64_t framesThisRun = 0;
+    for (;;) {
+        vk_WindowEvent event;
+        if (windowSystem->PollEvent(event)) {
+            if (event.type == vk_WindowEvent::Quit) break;
+            HandleWindowEvent(event);
+            continue;
+        }
+        double now = 0.0;
+        if (automation.fixedStep > 0.0f) {
+            simulatedTick += static_cast<double>(automation.fixedStep) * 1000.0;
+            now = simulatedTick;
+        } else {
+            now = windowSystem->GetTicks();
+            const float rawDelta = static_cast<float>((now - lastFrameTick) / 1000.0);
+            if (minFrameTime > rawDelta) {
+                // Wait for the window instead of spinning: the next frame is due then.
+                windowSystem->WaitForEvent((minFrameTime - rawDelta) * 1000.0);
+                continue;
+            }
+        }
+        RunFrame(now);
+        if (automation.frameLimit > 0 && ++framesThisRun >= automation.frameLimit) break;
+    }
+    if (!automation.screenshotPath.empty()) WriteScreenshot();
+}
+
+void Varnok_Impl::RunFrame(double now) {
+    const float rawDelta = static_cast<float>((now - lastFrameTick) / 1000.0);
+    lastRawDelta = rawDelta;
+    ++frameCount;
+    if (now - fpsStamp > 250.0) {
+        fps = static_cast<float>(frameCount * 1000.0 / (now - fpsStamp));
+        frameCount = 0;
+        fpsStamp = now;
+    }
+    // A fixed step is the step, whatever its length; real time is clamped so
+    // that a stall does not make everything jump.
+    const float delta = automation.fixedStep > 0.0f ? rawDelta : std::min(rawDelta, 3.0f * minFrameTime);
+    lastFrameTick = now;
+    lastFrameTime = {delta, rawDelta, static_cast<float>(now / 1000.0)};
+    Process(lastFrameTime);
+
+    if (render && device) {
+        const vk_DeviceState state = device->TestState();
+        bool drawable = state != vk_DeviceState::Lost;
+        if (state == vk_DeviceState::ResetReady) {
+            vk_WindowParams params;
+            params.fullscreen = fullscreen;
+            params.width = width;
+            params.height = height;
+            drawable = ResetDevice(params);
+            if (drawable) NotifyDeviceRestored();
+        }
+        if (drawable) {
+            Draw();
+            device->Present();
+        }
+    }
+    ++framesRun;
+}
+
+void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
+    vk_InputEvent input;
+    switch (event.type) {
+        case vk_WindowEvent::FocusGained: NotifyGainFocus(); return;
+        case vk_WindowEvent::FocusLost: NotifyLoseFocus(); return;
+        case vk_WindowEvent::AltEnter: {
+            const bool switched = SetFullscreen(!fullscreen);
+            if (vk_Mediator* mediator = GetMediator()) {
+                vk_DataTable payload;
+                mediator->Send(msg::Event_AltEnterToggled, &payload);
+            }
+            if (switched) NotifyDeviceRestored();
+            return;
+        }
+        case vk_WindowEvent::KeyDown:
+        case vk_WindowEvent::KeyUp:
+        case vk_WindowEvent::AltKey:
+        case vk_WindowEvent::F10Key:
+            input.kind = event.type == vk_WindowEvent::KeyUp ? vk_InputKeyUp : vk_InputKeyDown;
+            input.code = event.type == vk_WindowEvent::AltKey   ? 18
+                         : event.type == vk_WindowEvent::F10Key ? 121
+                                                                 : event.code;
+            break;
+        case vk_WindowEvent::Character:
+            input.kind = vk_InputCharacter;
+            input.value = event.code;
+            break;
+        case vk_WindowEvent::MouseMove:
+        case vk_WindowEvent::ButtonDown:
+        case vk_WindowEvent::ButtonUp:
+            input.kind = event.type == vk_WindowEvent::MouseMove    ? vk_InputMove
+                         : event.type == vk_WindowEvent::ButtonDown ? vk_InputButtonDown
+                                                                    : vk_InputButtonUp;
+            input.code = vk_mouseCode;
+            input.x = event.x;
+            input.y = event.y;
+            break;
+        case vk_WindowEvent::Wheel:
+        case vk_WindowEvent::MouseLeave:
+            input.kind = event.type == vk_WindowEvent::Wheel ? vk_InputWheel : vk_InputLeave;
+            input.value = event.type == vk_WindowEvent::Wheel ? event.code : 0;
+            input.x = pointerX;
+            input.y = pointerY;
+            break;
+        case vk_WindowEvent::OtherButton:
+        case vk_WindowEvent::Quit:
+            return;
+    }
+    HandleInput(input);
+}
+
+void Varnok_Impl::WriteScreenshot() {
+    std::vector<uint8_t> pixels;
+    int32_t shotWidth = 0, shotHeight = 0;
+    std::string error;
+    if (!device || !device->ReadBackBuffer(pixels, shotWidth, shotHeight) ||
+        !vk_WritePng(automation.screenshotPath, pixels.data(), shotWidth, shotHeight, error))
+        LogMessage("Error: could not write the screenshot %s. %s", automation.screenshotPath.c_str(), error.c_str());
+}

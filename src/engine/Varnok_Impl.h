@@ -1,0 +1,76 @@
+#pragma once
+// The facade on a window system: the main window and its 3D device, the main
+// loop with its frame limiter, the window's events turned into input, and the
+// automation switches of test runs.
+
+#include <memory>
+#include <string>
+
+#include "assets/FileManager.h"
+#include "engine/LogFile.h"
+#include "engine/Varnok.h"
+#include "engine/WindowSystem.h"
+#include "render/GraphicsDevice.h"
+
+class vk_Config;
+
+// Switches of automated runs (the README lists the variables that set them).
+struct vk_Automation {
+    int64_t frameLimit = 0;      // quit after this many frames; 0: no limit
+    float fixedStep = 0.0f;      // every frame is this many seconds long, without waiting; 0: real time
+    std::string screenshotPath;  // the last presented frame goes here as a PNG on exit
+
+    // From VARNOK_FRAMES, VARNOK_FIXED_STEP and VARNOK_SCREENSHOT.
+    static vk_Automation FromEnvironment();
+};
+
+class Varnok_Impl : public Varnok, public vk_SaveFolderOwner {
+public:
+    // Names come from the configuration ("Varnok.publisherName", "Varnok.gameName").
+    Varnok_Impl(std::unique_ptr<vk_WindowSystem> windowSystem, const vk_Config* config);
+    ~Varnok_Impl() override;
+
+    void Init() override;
+    float GetFps() const override { return fps; }
+    std::string GetInterfaceOrientation() const override { return "landscape"; }
+    std::string GetInterfaceParadigm() const override { return "large"; }
+    void Quit() override;
+    vk_Resolution GetDesktopResolution() override;
+    vk_Resolution GetLargestResolution() override;
+    bool CreateDevice(const vk_WindowParams& params) override;
+    bool ApplyDisplayMode(const vk_WindowParams& params) override;
+    void MainLoop() override;
+    void CreateRenderer() override;
+    void ReleaseRenderer() override {}
+
+    // The window procedure: one window event in engine terms.
+    void HandleWindowEvent(const vk_WindowEvent& event);
+    bool ResetDevice(const vk_WindowParams& params);
+
+    std::string GetPublisherName() const override { return Varnok::GetPublisherName(); }
+    std::string GetGameName() const override { return Varnok::GetGameName(); }
+
+    vk_WindowSystem& GetWindowSystem() { return *windowSystem; }
+    vk_GraphicsDevice* GetDevice() const { return device.get(); }
+    void SetAutomation(const vk_Automation& switches) { automation = switches; }
+    int64_t GetFrameCount() const { return framesRun; }
+    const vk_FrameTime& GetLastFrameTime() const { return lastFrameTime; }
+
+private:
+    // One frame after the limiter let it through.
+    void RunFrame(double now);
+    void WriteScreenshot();
+
+    std::unique_ptr<vk_WindowSystem> windowSystem;
+    std::unique_ptr<vk_GraphicsDevice> device;
+    std::unique_ptr<vk_LogFile> logFile;
+    vk_Automation automation;
+    double lastFrameTick = 0.0;
+    float lastRawDelta = 0.0f;
+    int32_t frameCount = 0;
+    float fps = 0.0f;
+    double fpsStamp = 0.0;
+    double simulatedTick = 0.0;
+    int64_t framesRun = 0;
+    vk_FrameTime lastFrameTime;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// What the engine requires of the platform's window system. The platform
+// layer implements it on SDL2 (with X11 for the single-instance test).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/EngineTypes.h"
+
+#include "render/GraphicsDevice.h"
+
+// What the window reports, already translated into the engine's terms.
+struct vk_WindowEvent {
+    enum Type {
+        Quit,          // the window was closed: the main loop ends
+        FocusGained,   // the window became active (and is not minimised)
+        FocusLost,
+        KeyDown,       // code: the engine key code (0 for keys outside its set)
+        KeyUp,
+        Character,     // code: the character (UTF-16 unit)
+        AltKey,        // Alt pressed alone
+        F10Key,
+        AltEnter,
+        MouseMove,     // x, y: back-buffer position
+        ButtonDown,    // left button
+        ButtonUp,
+        OtherButton,   // right or middle button, down or up
+        Wheel,         // code: the raw wheel word (delta x 120 in the high 16 bits)
+        MouseLeave,
+    };
+    Type type = Quit;
+    int32_t code = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+class vk_WindowSystem {
+public:
+    virtual ~vk_WindowSystem() = default;
+
+    // Milliseconds since some fixed moment.
+    virtual double GetTicks() = 0;
+    // A modal error box; the same text goes to standard error when no box can be shown.
+    virtual void ShowErrorBox(const std::string& text, const std::string& caption) = 0;
+    // Finds a running window of this class and title, restores and raises it.
+    virtual bool RaiseExistingWindow(const std::string& className, const std::string& title) = 0;
+
+    // Creates the main window of class "Varnok" (once), centred when windowed.
+    virtual bool CreateMainWindow(const vk_WindowParams& params) = 0;
+    virtual void RestyleWindow(const vk_WindowParams& params) = 0;
+    // The 3D device on the main window; null with `error` set on failure.
+    virtual std::unique_ptr<vk_GraphicsDevice> CreateDevice(const vk_WindowParams& params, std::string& error) = 0;
+    virtual void DestroyMainWindow() = 0;
+
+    // Takes one pending event without waiting.
+    virtual bool PollEvent(vk_WindowEvent& event) = 0;
+    // Waits until an event is pending or `milliseconds` have passed.
+    virtual void WaitForEvent(double milliseconds) = 0;
+    // Asks the main window to close; a Quit event follows.
+    virtual void RequestClose() = 0;
+
+    virtual vk_Resolution GetDesktopResolution() = 0;
+    virtual vk_Resolution GetLargestResolution() = 0;
+};

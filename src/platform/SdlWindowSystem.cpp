@@ -1,0 +1,189 @@
+#include "platform/SdlWindowSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/GlDevice.h"
+#include "platform/SdlWindow.h"
+#include "platform/X11Windows.h"
+
+// Last: it brings the X11 headers and their macros.
+#include <SDL_syswm.h>
+
+vk_SdlWindowSystem::vk_SdlWindowSystem() : startCounter(SDL_GetPerformanceCounter()) {}
+
+vk_SdlWindowSystem::~vk_SdlWindowSystem() = default;
+
+double vk_SdlWindowSystem::GetTicks() {
+    return static_cast<double>(SDL_GetPerformanceCounter() - startCounter) * 1000.0 /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+void vk_SdlWindowSystem::ShowErrorBox(const std::string& text, const std::string& caption) {
+    SDL_Window* parent = window ? window->Get() : nullptr;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) != 0) {
+        // No display to show it on: the terminal (or the session log) is the only place left.
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+    }
+}
+
+bool vk_SdlWindowSystem::RaiseExistingWindow(const std::string& className, const std::string& title) {
+    return vk_RaiseX11Window(className, title);
+}
+
+bool vk_SdlWindowSystem::OpenVideo() {
+    if (!video) video = vk_SdlVideo::Open(videoError);
+    return video != nullptr;
+}
+
+bool vk_SdlWindowSystem::CreateMainWindow(const vk_WindowParams& params) {
+    if (window) return true;
+    if (!OpenVideo()) return false;
+    window = vk_SdlWindow::Create(video, params.title, params.width, params.height, params.fullscreen, videoError);
+    if (!window) return false;
+    translator.emplace(window->GetId());
+    SDL_StartTextInput();
+    if (params.fullscreen) PlaceWithoutWindowManager(params);
+    return true;
+}
+
+void vk_SdlWindowSystem::RestyleWindow(const vk_WindowParams& params) {
+    if (!window) return;
+    SDL_Window* sdlWindow = window->Get();
+    // Full screen covers the desktop at its own mode and the device scales the picture into it: real
+    // mode changes are unreliable on today's desktops and impossible on virtual displays.
+    if (params.fullscreen) {
+        SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(sdlWindow, 0);
+        SDL_SetWindowSize(sdlWindow, params.width, params.height);
+        SDL_SetWindowPosition(sdlWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    PlaceWithoutWindowManager(params);
+}
+
+// SDL asks the window manager for full screen. Where none answers (a bare or virtual X server) the
+// request is lost and the window would keep its old place: put it where it belongs ourselves.
+void vk_SdlWindowSystem::PlaceWithoutWindowManager(const vk_WindowParams& params) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->Get(), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (vk_X11WindowManagerDoesFullscreen(info.info.x11.display)) return;
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window->Get())), &bounds) != 0) return;
+    if (params.fullscreen)
+        vk_X11PlaceWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w, bounds.h);
+    else
+        vk_X11PlaceWindow(info.info.x11.display, info.info.x11.window, bounds.x + (bounds.w - params.width) / 2,
+                          bounds.y + (bounds.h - params.height) / 2, params.width, params.height);
+}
+
+std::unique_ptr<vk_GraphicsDevice> vk_SdlWindowSystem::CreateDevice(const vk_WindowParams& params,
+                                                                    std::string& error) {
+    if (!window) {
+        error = "there is no main window";
+        if (!videoError.empty()) error += ": " + videoError;
+        return nullptr;
+    }
+    return vk_GlDevice::Create(window, params, error);
+}
+
+void vk_SdlWindowSystem::DestroyMainWindow() {
+    if (!window) return;
+    SDL_StopTextInput();
+    translator.reset();
+    window.reset();
+    pending.clear();
+}
+
+vk_SdlInputState vk_SdlWindowSystem::InputState() const {
+    vk_SdlInputState state;
+    state.buttons = SDL_GetMouseState(nullptr, nullptr);
+    state.modifiers = static_cast<uint16_t>(SDL_GetModState());
+    if (window) {
+        state.minimised = (SDL_GetWindowFlags(window->Get()) & SDL_WINDOW_MINIMIZED) != 0;
+        SDL_GetWindowSize(window->Get(), &state.windowWidth, &state.windowHeight);
+        state.backWidth = window->backWidth;
+        state.backHeight = window->backHeight;
+    }
+    return state;
+}
+
+void vk_SdlWindowSystem::Translate(const SDL_Event& event) {
+    if (translator) translator->Translate(event, InputState(), pending);
+}
+
+bool vk_SdlWindowSystem::PollEvent(vk_WindowEvent& event) {
+    while (pending.empty()) {
+        SDL_Event sdlEvent;
+        if (!video || !SDL_PollEvent(&sdlEvent)) return false;
+        Translate(sdlEvent);
+    }
+    event = pending.front();
+    pending.pop_front();
+    return true;
+}
+
+void vk_SdlWindowSystem::WaitForEvent(double milliseconds) {
+    if (!pending.empty() || !video || milliseconds < 1.0) return;
+    SDL_Event sdlEvent;
+    // What arrives is translated now and handed out by the next PollEvent.
+    if (SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(milliseconds))) Translate(sdlEvent);
+}
+
+void vk_SdlWindowSystem::RequestClose() {
+    if (!video) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+vk_Resolution vk_SdlWindowSystem::GetDesktopResolution() {
+    vk_Resolution resolution;
+    SDL_DisplayMode mode{};
+    if (OpenVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        resolution.width = static_cast<float>(mode.w);
+        resolution.height = static_cast<float>(mode.h);
+    }
+    return resolution;
+}
+
+vk_Resolution vk_SdlWindowSystem::GetLargestResolution() {
+    vk_Resolution resolution;
+    if (!OpenVideo()) return resolution;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        // The first of several modes of the greatest width wins.
+        if (static_cast<float>(mode.w) > resolution.width) {
+            resolution.width = static_cast<float>(mode.w);
+            resolution.height = static_cast<float>(mode.h);
+        }
+    }
+    return resolution;
+}
+
+bool vk_SdlWindowSystem::GetWindowSize(int32_t& width, int32_t& height) const {
+    if (!window) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    // What is on the screen, which is not always what SDL asked for.
+    if (SDL_GetWindowWMInfo(window->Get(), &info) && info.subsystem == SDL_SYSWM_X11)
+        return vk_X11WindowSize(info.info.x11.display, info.info.x11.window, width, height);
+    SDL_GetWindowSize(window->Get(), &width, &height);
+    return true;
+}
+
+bool vk_SdlWindowSystem::IsFullscreen() const {
+    return window && (SDL_GetWindowFlags(window->Get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+unsigned long vk_SdlWindowSystem::GetX11Window() const {
+    if (!window) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->Get(), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return static_cast<unsigned long>(info.info.x11.window);
+}

@@ -1,0 +1,431 @@
+#include "render/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "render/GeneratedTexture.h"
+
+// ---- lists ------------------------------------------------------------------
+
+void vk_VertexList::AddVertex(float x, float y, float u, float v, float red, float green, float blue, float alpha) {
+    vertices.push_back({x, y, u, v, red, green, blue, std::clamp(alpha, 0.0f, 1.0f)});
+    if (u > 1.0f || v > 1.0f) wrap = true;
+}
+
+void vk_VertexList::Append(const vk_VertexList& other) {
+    vertices.insert(vertices.end(), other.vertices.begin(), other.vertices.end());
+    if (other.wrap) wrap = true;
+}
+
+void vk_IndexList::AppendOffset(const vk_IndexList& other, uint16_t offset) {
+    indices.reserve(indices.size() + other.indices.size());
+    for (uint16_t index : other.indices) indices.push_back(static_cast<uint16_t>(index + offset));
+}
+
+// ---- helpers ----------------------------------------------------------------
+
+namespace {
+
+uint32_t ColorByte(float component) {
+    // Truncation toward zero, kept defined for values far out of range.
+    const float scaled = component * 255.0f;
+    int32_t whole = 0;
+    if (scaled >= 2147483520.0f)
+        whole = std::numeric_limits<int32_t>::max();
+    else if (scaled <= -2147483648.0f)
+        whole = std::numeric_limits<int32_t>::min();
+    else if (!std::isnan(scaled))
+        whole = static_cast<int32_t>(scaled);
+    return static_cast<uint32_t>(whole) & 0xFFu;
+}
+
+vk_Rect Intersect(const vk_Rect& a, float x, float y, float w, float h) {
+    vk_Rect r;
+    r.x = std::max(a.x, x);
+    r.y = std::max(a.y, y);
+    r.w = std::max(0.0f, std::min(a.x + a.w, x + w) - r.x);
+    r.h = std::max(0.0f, std::min(a.y + a.h, y + h) - r.y);
+    return r;
+}
+
+bool SameRect(const vk_Rect& a, const vk_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+}  // namespace
+
+uint32_t vk_PackColor(float red, float green, float blue, float alpha) {
+    return (ColorByte(alpha) << 24) | (ColorByte(red) << 16) | (ColorByte(green) << 8) | ColorByte(blue);
+}
+
+void vk_BlendFactors(int32_t blendMode, vk_BlendFactor& source, vk_BlendFactor& destination) {
+    switch (blendMode) {
+        case vk_BlendAdditive:
+            source = vk_BlendFactor::SourceAlpha;
+            destination = vk_BlendFactor::One;
+            break;
+        case vk_BlendDarken:
+            source = vk_BlendFactor::Zero;
+            destination = vk_BlendFactor::OneMinusSourceColor;
+            break;
+        case vk_BlendMultiply:
+            source = vk_BlendFactor::Zero;
+            destination = vk_BlendFactor::SourceColor;
+            break;
+        default:
+            source = vk_BlendFactor::SourceAlpha;
+            destination = vk_BlendFactor::OneMinusSourceAlpha;
+            break;
+    }
+}
+
+vk_Matrix vk_ClipProjection(float x, float y, float w, float h) {
+    // Orthographic: x..x+w onto -1..+1, y..y+h onto +1..-1, depth 0..1.
+    vk_Matrix p;
+    const float left = x, right = x + w, top = y, bottom = y + h;
+    p.m[0][0] = 2.0f / (right - left);
+    p.m[1][1] = 2.0f / (top - bottom);
+    p.m[2][2] = 1.0f;
+    p.m[3][0] = (left + right) / (left - right);
+    p.m[3][1] = (top + bottom) / (bottom - top);
+    p.m[3][2] = 0.0f;
+    return p;
+}
+
+// ---- vk_Render ----------------------------------------------------------------
+
+void vk_Render::Init(float targetWidth, float targetHeight) {
+    width = targetWidth;
+    height = targetHeight;
+    scratch = std::make_unique<vk_VertexList>();
+    batching = false;
+    inFrame = false;
+    renderingToTexture = false;
+    clipStack.clear();
+    currentClip = FullTarget();
+}
+
+void vk_Render::Release() { scratch.reset(); }
+
+void vk_Render::EndFrame() {
+    clipStack.clear();
+    currentClip = FullTarget();
+}
+
+void vk_Render::BeginDraw() { inFrame = true; }
+
+void vk_Render::EndDraw() {
+    if (batching) {
+        FlushBatch();
+        batching = false;
+    }
+    inFrame = false;
+}
+
+vk_TextureRef vk_Render::EndRenderToTexture() {
+    vk_TextureRef texture = std::move(renderTarget);
+    renderTarget.reset();
+    return texture;
+}
+
+vk_Rect vk_Render::FullTarget() const {
+    if (renderingToTexture && renderTarget) return {0.0f, 0.0f, renderTarget->width, renderTarget->height};
+    return {0.0f, 0.0f, width, height};
+}
+
+void vk_Render::UpdateClip() {
+    vk_Rect clip = FullTarget();
+    for (const vk_Rect& r : clipStack) clip = Intersect(clip, r.x, r.y, r.w, r.h);
+    if (batching && !SameRect(clip, currentClip)) FlushBatch();
+    currentClip = clip;
+}
+
+bool vk_Render::PushClip(float x, float y, float w, float h) {
+    if (w == 0.0f || h == 0.0f) return false;
+    const vk_Rect clip = Intersect(currentClip, x, y, w, h);
+    if (batching && !SameRect(clip, currentClip)) FlushBatch();
+    currentClip = clip;
+    clipStack.push_back({x, y, w, h});
+    return true;
+}
+
+void vk_Render::PopClip() {
+    if (clipStack.empty()) return;
+    clipStack.pop_back();
+    UpdateClip();
+}
+
+void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_DrawState& state) {
+    vk_DeviceTexture* page = texture ? texture->GetDeviceTexture(state.frame) : nullptr;
+    const bool joins = page && pendingTexture && page == pendingTexture->GetDeviceTexture(pendingState.frame) &&
+                       state.blendMode == pendingState.blendMode && state.matrix.SameBits(pendingState.matrix);
+    if (joins) return;
+    FlushBatch();
+    pendingTexture = texture;
+    pendingState = state;
+}
+
+void vk_Render::FlushBatch() {
+    if (pendingTexture && pendingVertices.Count() > 0)
+        DrawBatch(pendingTexture, pendingVertices, &pendingIndices, pendingState);
+    pendingTexture.reset();
+    pendingVertices.Clear();
+    pendingIndices.Clear();
+}
+
+void vk_Render::DrawVertices(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_DrawState& state) {
+    if (!batching) {
+        DrawBatch(texture, vertices, nullptr, state);
+        return;
+    }
+    AddToBatch(texture, state);
+    pendingVertices.Append(vertices);
+}
+
+void vk_Render::DrawIndexed(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList& indices,
+                            const vk_DrawState& state) {
+    if (!batching) {
+        DrawBatch(texture, vertices, &indices, state);
+        return;
+    }
+    AddToBatch(texture, state);
+    pendingIndices.AppendOffset(indices, static_cast<uint16_t>(pendingVertices.Count()));
+    pendingVertices.Append(vertices);
+}
+
+void vk_Render::DrawTexture(const vk_TextureRef& texture, const vk_DrawState& state) {
+    if (!(state.alpha > 0.0f) || !texture || !texture->GetDeviceTexture(state.frame) || !scratch) return;
+    const vk_Rect rect = texture->GetFrameRect(state);
+    const vk_Rect uv = texture->GetUV(state);
+    const float x0 = rect.x + state.offsetX, y0 = rect.y + state.offsetY;
+    const float x1 = x0 + rect.w, y1 = y0 + rect.h;
+    const float uMax = uv.x + uv.w, vMax = uv.y + uv.h;
+    vk_VertexList& quad = *scratch;
+    quad.Clear();
+    const float r = state.red, g = state.green, b = state.blue, a = state.alpha;
+    quad.AddVertex(x0, y0, uv.x, uv.y, r, g, b, a);
+    quad.AddVertex(x1, y0, uMax, uv.y, r, g, b, a);
+    quad.AddVertex(x0, y1, uv.x, vMax, r, g, b, a);
+    quad.AddVertex(x1, y1, uMax, vMax, r, g, b, a);
+    quad.AddVertex(x0, y1, uv.x, vMax, r, g, b, a);
+    quad.AddVertex(x1, y0, uMax, uv.y, r, g, b, a);
+    DrawVertices(texture, quad, state);
+}
+
+// ---- vk_Render_Impl -------------------------------------------------------------
+
+vk_Render_Impl::vk_Render_Impl(vk_GraphicsDevice& graphicsDevice, std::function<float()> gamma)
+    : device(graphicsDevice), gammaSource(std::move(gamma)) {}
+
+vk_Render_Impl::~vk_Render_Impl() { Release(); }
+
+void vk_Render_Impl::Init(float targetWidth, float targetHeight) {
+    vk_Render::Init(targetWidth, targetHeight);
+    vertexBuffer = device.CreateBuffer(vk_BufferKind::Vertex, vertexBufferSize);
+    indexBuffer = device.CreateBuffer(vk_BufferKind::Index, indexBufferSize);
+    if (!vertexBuffer || !indexBuffer) return;
+    // The overlay textures are made once and kept across resets (they are managed).
+    if (!white) {
+        auto texture = std::make_shared<vk_GeneratedTexture>();
+        const vk_Color opaqueWhite{1.0f, 1.0f, 1.0f};
+        if (texture->CreateFilled(4, 4, &opaqueWhite)) white = texture;
+    }
+    if (!black) {
+        auto texture = std::make_shared<vk_GeneratedTexture>();
+        const vk_Color opaqueBlack{0.0f, 0.0f, 0.0f};
+        if (texture->CreateFilled(4, 4, &opaqueBlack)) black = texture;
+    }
+}
+
+void vk_Render_Impl::Release() {
+    vertexBuffer.reset();
+    indexBuffer.reset();
+    vk_Render::Release();
+}
+
+void vk_Render_Impl::BeginFrame() {
+    currentClip = FullTarget();
+    device.SetRenderTarget(nullptr);
+    device.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    device.BeginScene();
+}
+
+void vk_Render_Impl::EndFrame() {
+    DrawGammaOverlay();
+    if (overlay) {
+        BeginDraw();
+        overlay(*this);
+        EndDraw();
+    }
+    vk_Render::EndFrame();
+    device.EndScene();
+}
+
+void vk_Render_Impl::DrawGammaOverlay() {
+    const float gamma = gammaSource ? gammaSource() : 1.0f;
+    if (gamma == 1.0f) return;
+    vk_DrawState state;
+    vk_TextureRef texture;
+    if (gamma > 1.0f) {
+        texture = white;
+        state.blendMode = vk_BlendAdditive;
+        state.alpha = (gamma - 1.0f) * 0.15f * 2.0f;
+    } else {
+        texture = black;
+        state.blendMode = vk_BlendAlpha;
+        state.alpha = 1.0f - gamma;
+    }
+    // The 4 x 4 texture scaled and moved to cover the back buffer exactly.
+    state.matrix = vk_Matrix::Scaling(width * 0.25f, height * 0.25f) * vk_Matrix::Translation(width * 0.5f, height * 0.5f);
+    BeginDraw();
+    DrawTexture(texture, state);
+    EndDraw();
+}
+
+void vk_Render_Impl::BeginRenderToTexture(int32_t targetWidth, int32_t targetHeight) {
+    auto target = std::make_shared<vk_RenderTargetTexture_Impl>();
+    if (!target->CreateTarget(targetWidth, targetHeight)) return;
+    if (!device.SetRenderTarget(target->GetDeviceTexture(0))) return;
+    renderTarget = target;
+    device.BeginScene();
+    device.Clear(0.0f, 0.0f, 0.0f, 0.0f);
+    renderingToTexture = true;
+    UpdateClip();
+}
+
+vk_TextureRef vk_Render_Impl::EndRenderToTexture() {
+    if (batching) {
+        FlushBatch();
+        batching = false;
+    }
+    const bool wasRendering = renderingToTexture;
+    renderingToTexture = false;
+    if (wasRendering) {
+        device.EndScene();
+        device.SetRenderTarget(nullptr);
+    }
+    vk_TextureRef texture = vk_Render::EndRenderToTexture();
+    UpdateClip();
+    return texture;
+}
+
+vk_TextureRef vk_Render_Impl::MakeBlurredTexture(const vk_TextureRef& source, int32_t targetWidth,
+                                                 int32_t targetHeight, float radius) {
+    if (!source || !source->GetDeviceTexture(0)) return {};
+    int32_t w = targetWidth != 0 ? targetWidth : static_cast<int32_t>(source->width);
+    const int32_t h = targetHeight != 0 ? targetHeight : static_cast<int32_t>(source->height);
+    w += w & 1;  // rounded up to an even number
+    const float halfW = static_cast<float>(w) * 0.5f, halfH = static_cast<float>(h) * 0.5f;
+
+    // Pass 1: the source centred and scaled to fill the target. Without a
+    // target the copies would land on the screen: give up instead.
+    BeginRenderToTexture(w, h);
+    if (!renderingToTexture) return {};
+    vk_DrawState fill;
+    fill.matrix = vk_Matrix::Scaling(static_cast<float>(w) / source->width, static_cast<float>(h) / source->height) *
+                  vk_Matrix::Translation(halfW, halfH);
+    DrawTexture(source, fill);
+    const vk_TextureRef first = EndRenderToTexture();
+    if (!first) return {};
+
+    // Pass 2: nine copies around the centre.
+    struct Copy {
+        float dx, dy, alpha;
+    };
+    const float r = radius;
+    const Copy copies[] = {{0, 0, 1.0f},    {-r, -r, 0.2f}, {r, -r, 0.2f}, {-r, r, 0.2f}, {r, r, 0.2f},
+                           {-r, 0, 0.1f},   {r, 0, 0.1f},   {0, -r, 0.1f}, {0, r, 0.1f}};
+    BeginRenderToTexture(w, h);
+    if (!renderingToTexture) return {};
+    for (const Copy& copy : copies) {
+        vk_DrawState state;
+        state.alpha = copy.alpha;
+        state.matrix = vk_Matrix::Translation(halfW + copy.dx, halfH + copy.dy);
+        DrawTexture(first, state);
+    }
+    return EndRenderToTexture();
+}
+
+bool vk_Render_Impl::UploadVertices(const vk_VertexList& vertices) {
+    converted.resize(vertices.Count());
+    for (size_t i = 0; i < vertices.vertices.size(); ++i) {
+        const vk_Vertex& v = vertices.vertices[i];
+        converted[i] = {v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v};
+    }
+    const size_t bytes = converted.size() * sizeof(vk_DeviceVertex);
+    if (!vertexBuffer || bytes > vertexBufferSize) {
+        vertexBuffer.reset();
+        vertexBufferSize = std::max(bytes, vertexBufferSize * 2);
+        vertexBuffer = device.CreateBuffer(vk_BufferKind::Vertex, vertexBufferSize);
+        if (!vertexBuffer) return false;
+    }
+    return vertexBuffer->Write(converted.data(), bytes);
+}
+
+bool vk_Render_Impl::UploadIndices(const vk_IndexList& indices) {
+    const size_t bytes = indices.indices.size() * sizeof(uint16_t);
+    if (!indexBuffer || bytes > indexBufferSize) {
+        indexBuffer.reset();
+        indexBufferSize = std::max(bytes, indexBufferSize * 2);
+        indexBuffer = device.CreateBuffer(vk_BufferKind::Index, indexBufferSize);
+        if (!indexBuffer) return false;
+    }
+    return indexBuffer->Write(indices.indices.data(), bytes);
+}
+
+void vk_Render_Impl::ApplyClip(vk_DrawCall& call) const {
+    const float x = std::floor(currentClip.x), y = std::floor(currentClip.y);
+    const float w = std::floor(currentClip.w), h = std::floor(currentClip.h);
+    call.projection = vk_ClipProjection(x, y, w, h);
+    call.viewportX = static_cast<int32_t>(x);
+    call.viewportY = static_cast<int32_t>(y);
+    call.viewportWidth = static_cast<int32_t>(w);
+    call.viewportHeight = static_cast<int32_t>(h);
+}
+
+void vk_Render_Impl::DrawBatch(const vk_TextureRef& texture, const vk_VertexList& vertices,
+                               const vk_IndexList* indices, const vk_DrawState& state) {
+    if (!CanSubmit() || !texture || vertices.Count() == 0) return;
+    vk_DeviceTexture* page = texture->GetDeviceTexture(state.frame);
+    if (!page || !UploadVertices(vertices)) return;
+
+    vk_DrawCall call;
+    call.primitive = vk_Primitive::Triangles;
+    call.vertices = vertexBuffer.get();
+    call.vertexCount = vertices.Count();
+    if (indices && indices->Count() > 0) {
+        if (!UploadIndices(*indices)) return;
+        call.indices = indexBuffer.get();
+        call.indexCount = indices->Count();
+    }
+    ApplyClip(call);
+    call.filter = vk_TextureFilter::Linear;
+    call.wrap = vertices.wrap;
+    call.texture = page;
+    vk_BlendFactors(state.blendMode, call.sourceColor, call.destinationColor);
+    // OpenGL samples pixel centres at half-integers already: a quad at whole
+    // coordinates covers whole pixels without shifting the world transform.
+    call.world = state.matrix;
+    device.Draw(call);
+}
+
+void vk_Render_Impl::DrawLine(float x0, float y0, float z0, float x1, float y1, float z1, float red, float green,
+                              float blue, const vk_DrawState& state) {
+    FlushBatch();
+    if (!CanSubmit()) return;
+    vk_VertexList line;
+    line.AddVertex(x0, y0, 0.0f, 0.0f, red, green, blue, state.alpha);
+    line.AddVertex(x1, y1, 0.0f, 0.0f, red, green, blue, state.alpha);
+    (void)z0;  // the 2D pipeline draws everything at depth 0
+    (void)z1;
+    if (!UploadVertices(line)) return;
+    vk_DrawCall call;
+    call.primitive = vk_Primitive::Lines;
+    call.vertices = vertexBuffer.get();
+    call.vertexCount = 2;
+    ApplyClip(call);
+    call.filter = vk_TextureFilter::Point;
+    vk_BlendFactors(state.blendMode, call.sourceColor, call.destinationColor);
+    call.world = state.matrix;
+    device.Draw(call);
+}

@@ -1,0 +1,113 @@
+#include "render/TextureImpl.h"
+
+#include <limits>
+
+#include "assets/FileManager.h"
+#include "engine/Log.h"
+#include "render/ImageFile.h"
+
+namespace {
+
+int32_t NextPowerOfTwo(int32_t value) {
+    int64_t power = 1;
+    while (power < value) power <<= 1;
+    return power > std::numeric_limits<int32_t>::max() ? value : static_cast<int32_t>(power);
+}
+
+using Decoder = bool (*)(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide);
+
+// Reads and decodes one picture file when it exists; false when it does not or
+// cannot be decoded (the reader and the decoder log why).
+bool ReadPicture(vk_FileManager& files, const std::string& path, Decoder decode, vk_Image& image) {
+    if (files.Exists(path) != vk_FileStatus::Ok) return false;
+    std::string bytes;
+    if (files.ReadData(path, bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) return false;
+    return decode(bytes, path, image, vk_maxImageSide);
+}
+
+}  // namespace
+
+// ---- holder -------------------------------------------------------------------
+
+std::shared_ptr<vk_DeviceTexture> vk_TexImpl_Impl::MakeDeviceTexture(int32_t& width, int32_t& height,
+                                                                     vk_TextureUsage usage, std::string& error) {
+    vk_GraphicsDevice* device = GetGraphicsDevice();
+    if (!device) {
+        error = "no 3D device";
+        return nullptr;
+    }
+    if (auto texture = device->CreateTexture(width, height, usage, error)) return texture;
+    // Some devices only make power-of-two textures; the picture then uses the top-left part.
+    width = NextPowerOfTwo(width);
+    height = NextPowerOfTwo(height);
+    return device->CreateTexture(width, height, usage, error);
+}
+
+bool vk_TexImpl_Impl::Create(const vk_Image& image, int32_t& triedWidth, int32_t& triedHeight, std::string& error) {
+    triedWidth = image.width;
+    triedHeight = image.height;
+    std::shared_ptr<vk_DeviceTexture> texture =
+        MakeDeviceTexture(triedWidth, triedHeight, vk_TextureUsage::Managed, error);
+    if (!texture) return false;
+    if (!texture->Write(image.pixels.data(), image.width, image.height, image.width * 4)) {
+        error = "the pixels could not be written";
+        return false;
+    }
+    deviceTexture = std::move(texture);
+    width = static_cast<float>(image.width);
+    height = static_cast<float>(image.height);
+    texWidth = static_cast<float>(deviceTexture->GetWidth());
+    texHeight = static_cast<float>(deviceTexture->GetHeight());
+    return true;
+}
+
+void vk_TexImpl_Impl::BuildAlphaMask(const vk_Image& image, bool opaque) {
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    alphaMask.assign(count, true);
+    if (opaque) return;
+    for (size_t i = 0; i < count; ++i) alphaMask[i] = image.pixels[i * 4 + 3] != 0;
+}
+
+bool vk_TexImpl_Impl::IsTransparentAt(int32_t px, int32_t py) const {
+    if (alphaMask.empty()) return false;
+    const auto columns = static_cast<int32_t>(width);
+    const auto rows = static_cast<int32_t>(height);
+    if (px < 0 || py < 0 || px >= columns || py >= rows) return true;  // nothing there
+    return !alphaMask[static_cast<size_t>(py) * static_cast<size_t>(columns) + static_cast<size_t>(px)];
+}
+
+// ---- picture file -------------------------------------------------------------
+
+bool vk_Texture_Impl::Load(const std::string& resourceName) {
+    vk_FileManager* files = GetFileManager();
+    if (!GetGraphicsDevice() || !files) return false;
+
+    vk_Image image;
+    bool opaque = false;  // JPEG pictures have no alpha: every pixel counts for hit tests
+    bool decoded = ReadPicture(*files, resourceName + ".png", vk_DecodePng, image);
+    if (!decoded) decoded = opaque = ReadPicture(*files, resourceName + ".jpg", vk_DecodeJpeg, image);
+    if (!decoded) {
+        LogMessage("Error: texture could not find \"%s\" file!", resourceName.c_str());
+        return false;
+    }
+
+    int32_t triedWidth = 0, triedHeight = 0;
+    std::string error;
+    if (!holder.Create(image, triedWidth, triedHeight, error)) {
+        LogMessage("Error: could not load \"%s\" texture. Size: %d x %d. Error: %s", resourceName.c_str(), triedWidth,
+                   triedHeight, error.c_str());
+        return false;
+    }
+    holder.BuildAlphaMask(image, opaque);
+    name = resourceName;
+    width = holder.width;
+    height = holder.height;
+    texWidth = holder.texWidth;
+    texHeight = holder.texHeight;
+    return true;
+}
+
+bool vk_Texture_Impl::HitTest(float x, float y, const vk_DrawState& state) const {
+    int32_t px = 0, py = 0;
+    return LocatePixel(x, y, GetFrameRect(state), state, px, py) && !IsTransparentAt(px, py);
+}

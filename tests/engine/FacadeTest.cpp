@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "assets/StringStore.h"
+#include "engine/ContentRunner.h"
+#include "engine/Log.h"
+#include "engine/Varnok_Impl.h"
+#include "foundation/Config.h"
+#include "foundation/Messages.h"
+#include "render/Render.h"
+#include "support/FakeWindowSystem.h"
+#include "support/LogCapture.h"
+#include "support/TempGameFolder.h"
+
+namespace {
+
+// An application that records every call it gets, with hooks to steer it.
+class ProbeApplication : public vk_Application {
+public:
+    explicit ProbeApplication(std::vector<std::string>& j, std::string n = "app") : journal(j), name(std::move(n)) {}
+
+    void GetWindowParams(vk_WindowParams& params, bool fullscreen) override {
+        params = {};
+        params.fullscreen = fullscreen;
+        params.width = fullscreen ? 1280 : 1024;
+        params.height = fullscreen ? 1024 : 768;
+        params.title = "Probe";
+    }
+    void GetWindowParams(vk_WindowParams& params) override { GetWindowParams(params, false); }
+    void OnInit() override { journal.push_back(name + ".OnInit"); }
+    void OnShutdown() override { journal.push_back(name + ".OnShutdown"); }
+    bool PreProcess(const vk_FrameTime&) override { return allowProcess; }
+    void Process(const vk_FrameTime& frameTime) override {
+        frames.push_back(frameTime);
+        if (onProcess) onProcess();
+    }
+    bool PreDraw(vk_Render&) override {
+        journal.push_back(name + ".PreDraw");
+        return allowDraw;
+    }
+    void PostDraw(vk_Render&) override { journal.push_back(name + ".PostDraw"); }
+    bool PreInput(const vk_InputEvent& event) override {
+        inputs.push_back(event);
+        return true;
+    }
+    void OnGainFocus() override { journal.push_back(name + ".OnGainFocus"); }
+    void OnLoseFocus() override { journal.push_back(name + ".OnLoseFocus"); }
+    void OnDeviceRestored() override { journal.push_back(name + ".OnDeviceRestored"); }
+    bool CanSwitchMode(bool) override { return allowSwitch; }
+    void OnModeSwitched(bool full) override { journal.push_back(name + (full ? ".Switched full" : ".Switched window")); }
+
+    std::vector<std::string>& journal;
+    std::string name;
+    bool allowProcess = true;
+    bool allowDraw = true;
+    bool allowSwitch = true;
+    std::vector<vk_FrameTime> frames;
+    std::vector<vk_InputEvent> inputs;
+    std::function<void()> onProcess;
+};
+
+class FacadeTest : public ::testing::Test {
+protected:
+    FacadeTest() {
+        auto system = std::make_unique<FakeWindowSystem>();
+        window = system.get();
+        config.LoadFromText(R"({"Varnok":{"publisherName":"Pub","gameName":"Lamps"}})");
+        facade = std::make_unique<Varnok_Impl>(std::move(system), &config);
+    }
+    // Makes the window, the device and the renderer without running the loop.
+    void Start() {
+        facade->SetApplication(&app);
+        facade->Init();
+    }
+    void RunFrames(int64_t count, float fixedStep = 0.0f) {
+        vk_Automation automation;
+        automation.frameLimit = count;
+        automation.fixedStep = fixedStep;
+        facade->SetAutomation(automation);
+        facade->Run(&app);
+    }
+
+    TempGameFolder folder;
+    LogCapture log;
+    vk_FileManager files;
+    vk_Config config;
+    std::vector<std::string> journal;
+    ProbeApplication app{journal};
+    FakeWindowSystem* window = nullptr;
+    std::unique_ptr<Varnok_Impl> facade;
+};
+
+TEST_F(FacadeTest, RunsTheApplicationThroughItsLife) {
+    RunFrames(3);
+    EXPECT_EQ(GetVarnok(), facade.get());
+    EXPECT_EQ(facade->GetPublisherName(), "Pub");
+    EXPECT_EQ(files.GetSaveFolderOwner(), facade.get());
+    ASSERT_EQ(window->windows.size(), 1u);
+    EXPECT_EQ(window->windows[0].title, "Probe");
+    EXPECT_EQ(facade->GetWidth(), 1024);
+    EXPECT_EQ(journal.front(), "app.OnInit");
+    EXPECT_EQ(journal.back(), "app.OnShutdown");
+    EXPECT_EQ(app.frames.size(), 3u);
+    EXPECT_EQ(window->device->presents, 3);
+}
+
+TEST_F(FacadeTest, TheLimiterWaitsForTheWindowAndClampsDelta) {
+    window->tickGranularity = 10.0;  // a 10 ms clock
+    app.onProcess = [this] {
+        if (app.frames.size() == 3) window->now += 500.0;  // a stall inside the third frame
+    };
+    RunFrames(5);
+    ASSERT_EQ(app.frames.size(), 5u);
+    for (size_t i = 0; i < app.frames.size(); ++i) {
+        EXPECT_GE(app.frames[i].rawDelta, 1.0f / 60.0f) << i;  // never before the minimum frame time
+        EXPECT_LE(app.frames[i].delta, 0.05f + 1e-6f) << i;
+    }
+    EXPECT_NEAR(app.frames[3].rawDelta, 0.5f, 0.011f);
+    EXPECT_FLOAT_EQ(app.frames[3].delta, 3.0f / 60.0f);
+    EXPECT_FALSE(window->waits.empty());  // it waited instead of spinning
+}
+
+TEST_F(FacadeTest, AFixedStepIsEveryFramesStepWithoutWaiting) {
+    RunFrames(4, 0.25f);
+    ASSERT_EQ(app.frames.size(), 4u);
+    for (const vk_FrameTime& frame : app.frames) {
+        EXPECT_FLOAT_EQ(frame.delta, 0.25f);
+        EXPECT_FLOAT_EQ(frame.rawDelta, 0.25f);
+    }
+    EXPECT_FLOAT_EQ(app.frames[3].time, 1.0f);
+    EXPECT_TRUE(window->waits.empty());
+}
+
+TEST_F(FacadeTest, AProcessVetoStillProcessesEveryListener) {
+    app.allowProcess = false;
+    RunFrames(2, 0.1f);
+    EXPECT_EQ(app.frames.size(), 2u);
+    // Only two of the 60 slots hold a frame yet: 60 / (0.1 + 0.1).
+    EXPECT_NEAR(facade->GetAverageFps(), 300.0f, 0.01f);
+}
+
+TEST_F(FacadeTest, AVetoedDrawStillGetsItsPostDraw) {
+    Start();
+    journal.clear();
+    app.allowDraw = false;
+    facade->Draw();
+    EXPECT_EQ(journal, (std::vector<std::string>{"app.PreDraw", "app.PostDraw"}));
+}
+
+TEST_F(FacadeTest, WindowEventsBecomeInputEvents) {
+    Start();
+    const vk_WindowEvent events[] = {
+        {vk_WindowEvent::KeyDown, 27, 0, 0},   {vk_WindowEvent::Character, 27, 0, 0},
+        {vk_WindowEvent::KeyUp, 65, 0, 0},     {vk_WindowEvent::AltKey, 0, 0, 0},
+        {vk_WindowEvent::F10Key, 0, 0, 0},     {vk_WindowEvent::MouseMove, 0, 40, 50},
+        {vk_WindowEvent::ButtonDown, 0, 41, 51}, {vk_WindowEvent::Wheel, 120 << 16, 0, 0},
+        {vk_WindowEvent::MouseLeave, 0, 0, 0}, {vk_WindowEvent::OtherButton, 0, 5, 5},
+    };
+    for (const auto& event : events) facade->HandleWindowEvent(event);
+    struct Expected {
+        int32_t kind, code, value;
+        float x, y;
+    };
+    const Expected expected[] = {{0, 27, 0, 0, 0},      {1, 0, 27, 0, 0},           {2, 65, 0, 0, 0},
+                                 {0, 18, 0, 0, 0},      {0, 121, 0, 0, 0},          {5, 3840, 0, 40, 50},
+                                 {3, 3840, 0, 41, 51},  {7, 0, 120 << 16, 41, 51},  {6, 0, 0, 41, 51}};
+    ASSERT_EQ(app.inputs.size(), std::size(expected));
+    for (size_t i = 0; i < app.inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(app.inputs[i].kind, expected[i].kind);
+        EXPECT_EQ(app.inputs[i].code, expected[i].code);
+        EXPECT_EQ(app.inputs[i].value, expected[i].value);
+        EXPECT_FLOAT_EQ(app.inputs[i].x, expected[i].x);
+        EXPECT_FLOAT_EQ(app.inputs[i].y, expected[i].y);
+    }
+}
+
+TEST_F(FacadeTest, AltEnterSwitchesModeAndAnnouncesIt) {
+    Start();
+    struct Announcements : vk_Listener {
+        int count = 0;
+        void OnMessage(const vk_MessageId&, vk_DataTable* payload) override { count += payload ? 1 : 0; }
+    } announcements;
+    GetMediator()->Subscribe(msg::Event_AltEnterToggled, &announcements);
+    journal.clear();
+
+    facade->HandleWindowEvent({vk_WindowEvent::AltEnter});
+    EXPECT_TRUE(facade->IsFullscreen());
+    EXPECT_EQ(facade->GetWidth(), 1280);
+    ASSERT_EQ(window->restyles.size(), 1u);
+    EXPECT_TRUE(window->restyles[0].fullscreen);
+    EXPECT_EQ(window->device->GetBackBufferWidth(), 1280);
+    EXPECT_FLOAT_EQ(facade->GetRender()->GetWidth(), 1280);
+    EXPECT_EQ(announcements.count, 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"app.OnDeviceRestored", "app.Switched full", "app.OnDeviceRestored"}));
+
+    app.allowSwitch = false;  // a listener refuses: nothing changes, it is not told
+    journal.clear();
+    facade->HandleWindowEvent({vk_WindowEvent::AltEnter});
+    EXPECT_TRUE(facade->IsFullscreen());
+    EXPECT_EQ(announcements.count, 2);
+    EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(FacadeTest, FocusNotifiesListenersInOrder) {
+    Start();
+    journal.clear();
+    facade->HandleWindowEvent({vk_WindowEvent::FocusLost});
+    facade->HandleWindowEvent({vk_WindowEvent::FocusGained});
+    EXPECT_EQ(journal, (std::vector<std::string>{"app.OnLoseFocus", "app.OnGainFocus"}));
+}
+
+TEST_F(FacadeTest, AResetFailureIsLoggedAndTheFrameSkipsDrawing) {
+    RunFrames(1, 0.1f);
+    window->device->state = vk_DeviceState::ResetReady;
+    window->device->failReset = true;
+    const int presented = window->device->presents;
+    RunFrames(2, 0.1f);
+    EXPECT_EQ(window->device->presents, presented);
+    EXPECT_TRUE(log.Contains("Error. Could not reset DirectX device."));
+    window->device->failReset = false;
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(window->device->presents, presented + 1);
+}
+
+TEST_F(FacadeTest, WithoutADeviceTheRunEndsWithAnErrorBox) {
+    window->failDevice = true;
+    RunFrames(5);
+    EXPECT_TRUE(app.frames.empty());
+    EXPECT_TRUE(log.Contains("Error. Could not create DirectX device. Error: -1. Size: 1024 x 768. DeviceType: 1."));
+    ASSERT_EQ(window->errorBoxes.size(), 1u);
+    EXPECT_EQ(window->errorBoxes[0].rfind("Loading Error: ", 0), 0u);
+}
+
+TEST_F(FacadeTest, QuitEndsTheLoop) {
+    app.onProcess = [this] { facade->Quit(); };
+    RunFrames(0, 0.1f);  // no frame limit: only the close request ends it
+    EXPECT_EQ(app.frames.size(), 1u);
+}
+
+TEST_F(FacadeTest, TheLogReachesTheSaveFolder) {
+    RunFrames(1, 0.1f);
+    LogMessage("a line for the file");
+    const auto path = folder.userData / "Pub" / "Lamps" / "logfile.txt";
+    EXPECT_EQ(TempGameFolder::ReadFile(path), "a line for the file\n");
+}
+
+}  // namespace
+
+namespace {
+
+class StartUpGuardTest : public ::testing::Test {
+protected:
+    TempGameFolder folder;
+    LogCapture log;
+    vk_StringStore strings;
+    vk_FileManager files;
+    FakeWindowSystem window;
+    vk_ContentRunner runner{1024, 768};
+};
+
+TEST_F(StartUpGuardTest, ASecondCopyRaisesTheFirstAndStops) {
+    folder.Write("assets/config.json", "{}");
+    strings.LoadTableFromText("t", "<strings><table><row><id>window_title</id><text>Lamps</text></row></table></strings>");
+    window.otherCopyRunning = true;
+    EXPECT_FALSE(runner.Initialize(window));
+    EXPECT_EQ(window.raiseRequests, (std::vector<std::string>{"Varnok/Lamps"}));
+    EXPECT_TRUE(window.errorBoxes.empty());
+}
+
+TEST_F(StartUpGuardTest, AMissingConfigurationStopsWithTheLoadingError) {
+    EXPECT_FALSE(runner.Initialize(window));
+    ASSERT_EQ(window.errorBoxes.size(), 1u);
+    EXPECT_EQ(window.errorBoxes[0],
+              "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
+}
+
+TEST_F(StartUpGuardTest, OtherwiseTheGameStartsWithItsTitle) {
+    folder.Write("assets/config.json", "{}");
+    EXPECT_TRUE(runner.Initialize(window));
+    vk_WindowParams params;
+    runner.GetWindowParams(params);
+    EXPECT_EQ(params.title, "window_title");  // no table: the key itself
+    EXPECT_TRUE(params.fullscreen);           // the configured default
+    EXPECT_EQ(params.width, 1024);
+}
+
+}  // namespace

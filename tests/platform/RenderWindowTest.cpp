@@ -1,0 +1,195 @@
+// The renderer, textures and the executable on the real OpenGL device, checked
+// by reading the pixels back.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "render/GeneratedTexture.h"
+#include "render/ImageFile.h"
+#include "render/Render.h"
+#include "render/ResourceCache.h"
+#include "support/ImageFixtures.h"
+#include "support/LogCapture.h"
+#include "support/TempGameFolder.h"
+#include "WindowTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RenderWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped() || !device) return;
+        SetGraphicsDevice(device.get());
+        render = std::make_unique<vk_Render_Impl>(*device, [this] { return gamma; });
+        render->Init(width, height);
+    }
+    void TearDown() override {
+        render.reset();
+        SetGraphicsDevice(nullptr);
+        WindowTest::TearDown();
+    }
+
+    vk_TextureRef Solid(int32_t w, int32_t h, float r, float g, float b) {
+        auto texture = std::make_shared<vk_GeneratedTexture>();
+        const vk_Color colour{r, g, b};
+        EXPECT_TRUE(texture->CreateFilled(w, h, &colour));
+        return texture;
+    }
+    // A draw state that puts a centred w x h texture's top-left corner at (x, y).
+    static vk_DrawState TopLeftAt(float x, float y, float w, float h) {
+        vk_DrawState state;
+        state.matrix = vk_Matrix::Translation(x + w / 2, y + h / 2);
+        return state;
+    }
+    // Runs one frame around `draw` and reads the back buffer.
+    template <typename Draw>
+    std::vector<uint8_t> Frame(Draw draw) {
+        render->BeginFrame();
+        render->BeginDraw();
+        draw();
+        render->EndDraw();
+        render->EndFrame();
+        return ReadBack();
+    }
+
+    float gamma = 1.0f;
+    std::unique_ptr<vk_Render_Impl> render;
+};
+
+TEST_F(RenderWindowTest, MultiplyBlendThroughTheRenderer) {
+    const auto grey = Solid(width, height, 200 / 255.0f, 200 / 255.0f, 200 / 255.0f);
+    const auto white = Solid(16, 16, 1, 1, 1);
+    const auto pixels = Frame([&] {
+        render->DrawTexture(grey, TopLeftAt(0, 0, width, height));
+        vk_DrawState tint = TopLeftAt(8, 8, 16, 16);
+        tint.blendMode = vk_BlendMultiply;
+        tint.green = 0.5f;
+        tint.blue = 0.0f;
+        render->DrawTexture(white, tint);
+    });
+    EXPECT_TRUE(Near(Pixel(pixels, 12, 12), {200, 100, 0, 255}, 2));
+    EXPECT_TRUE(Near(Pixel(pixels, 40, 40), {200, 200, 200, 255}, 2));
+}
+
+TEST_F(RenderWindowTest, NestedClipsIntersectAndPopBack) {
+    const auto white = Solid(width, height, 1, 1, 1);
+    const auto red = Solid(width, height, 1, 0, 0);
+    const auto pixels = Frame([&] {
+        ASSERT_TRUE(render->PushClip(8, 8, 40, 30));   // 8..48 x 8..38
+        ASSERT_TRUE(render->PushClip(20, 4, 40, 20));  // with it: 20..48 x 8..24
+        render->DrawTexture(white, TopLeftAt(0, 0, width, height));
+        render->PopClip();
+        render->DrawTexture(red, TopLeftAt(0, 30, width, height));  // rows 30.. inside the outer clip
+        render->PopClip();
+    });
+    EXPECT_TRUE(Near(Pixel(pixels, 30, 15), {255, 255, 255, 255}));  // inner clip
+    EXPECT_TRUE(Near(Pixel(pixels, 12, 15), {0, 0, 0, 255}));        // outer only: nothing drawn yet
+    EXPECT_TRUE(Near(Pixel(pixels, 30, 26), {0, 0, 0, 255}));        // below the inner clip
+    EXPECT_TRUE(Near(Pixel(pixels, 12, 34), {255, 0, 0, 255}));      // outer clip again after the pop
+    EXPECT_TRUE(Near(Pixel(pixels, 12, 40), {0, 0, 0, 255}));        // below the outer clip
+    EXPECT_TRUE(Near(Pixel(pixels, 52, 34), {0, 0, 0, 255}));        // right of it
+}
+
+TEST_F(RenderWindowTest, GammaBrightensAndDarkensTheWholeFrame) {
+    const auto grey = Solid(width, height, 128 / 255.0f, 128 / 255.0f, 128 / 255.0f);
+    struct Case {
+        float gamma;
+        int expected;
+    };
+    for (const Case& c : {Case{1.5f, 128 + 38}, Case{0.5f, 64}, Case{1.0f, 128}}) {
+        SCOPED_TRACE(c.gamma);
+        gamma = c.gamma;
+        const auto pixels = Frame([&] { render->DrawTexture(grey, TopLeftAt(0, 0, width, height)); });
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{width - 1, height - 1}, std::pair{31, 20}})
+            EXPECT_TRUE(Near(Pixel(pixels, x, y), {c.expected, c.expected, c.expected, 255}, 2));
+    }
+}
+
+class PictureWindowTest : public RenderWindowTest {
+protected:
+    TempGameFolder folder;
+    LogCapture log;
+    vk_FileManager files;
+    vk_ResourceCache cache;
+};
+
+TEST_F(PictureWindowTest, PngAndJpegPicturesAreDrawnWhereExpected) {
+    folder.Write("assets/red.png", MakePng(8, 8, 4, Fill(8, 8, {255, 0, 0, 255})));
+    folder.Write("assets/blue.jpg", MakeJpeg(8, 8, 3, Fill(8, 8, {0, 0, 255})));
+    const vk_TextureRef png = cache.GetTexture("assets/red");
+    const vk_TextureRef jpeg = cache.GetTexture("assets/blue");
+    ASSERT_TRUE(png && jpeg);
+    const auto pixels = Frame([&] {
+        render->DrawTexture(png, TopLeftAt(10, 10, 8, 8));
+        render->DrawTexture(jpeg, TopLeftAt(40, 20, 8, 8));
+    });
+    EXPECT_TRUE(Near(Pixel(pixels, 10, 10), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 17, 17), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 18, 17), {0, 0, 0, 255}));  // just past the picture
+    EXPECT_TRUE(Near(Pixel(pixels, 9, 10), {0, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 44, 24), {0, 0, 255, 255}, 8));  // JPEG is lossy
+    EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(PictureWindowTest, AFrameAliasDrawsItsFrame) {
+    // A 16 x 8 page: green on the left, yellow on the right.
+    std::vector<uint8_t> page;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const std::vector<uint8_t> green = {0, 255, 0, 255}, yellow = {255, 255, 0, 255};
+            const auto& pixel = x < 8 ? green : yellow;
+            page.insert(page.end(), pixel.begin(), pixel.end());
+        }
+    folder.Write("assets/atlas/page.png", MakePng(16, 8, 4, page));
+    folder.Write("assets/atlas/sheet.xml", R"(<frametexture>
+        <frame texture="page" left="0" top="0" widht="8" height="8" x="4" y="4"/>
+        <frame texture="page" left="8" top="0" widht="8" height="8" x="4" y="4" alias="7"/>
+    </frametexture>)");
+    const vk_TextureRef sheet = cache.GetFrameTexture("assets/atlas/sheet");
+    ASSERT_TRUE(sheet);
+    const auto pixels = Frame([&] {
+        vk_DrawState first = TopLeftAt(8, 8, 8, 8);
+        render->DrawTexture(sheet, first);
+        vk_DrawState aliased = TopLeftAt(40, 8, 8, 8);
+        aliased.frame = 7;  // the alias of the second frame
+        render->DrawTexture(sheet, aliased);
+    });
+    EXPECT_TRUE(Near(Pixel(pixels, 11, 11), {0, 255, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 43, 11), {255, 255, 0, 255}));
+}
+
+TEST(ExecutableWindowTest, TheScreenshotVariableWritesTheLastFrame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run the window tests under xvfb-run";
+    TempGameFolder folder;
+    fs::copy_file(VARNOK_EXECUTABLE, folder.root / "varnok");
+    fs::permissions(folder.root / "varnok", fs::perms::owner_all);
+    // Gamma 2 lays additive white at alpha 0.3 over the black frame.
+    folder.Write("assets/config.json",
+                 R"({"Varnok":{"gameName":"Shot"},"default_settings":{"fullscreen":false,"gamma":2.0}})");
+    const fs::path shot = folder.root / "shot.png";
+    const std::string command = "cd / && VARNOK_FRAMES=5 VARNOK_SCREENSHOT='" + shot.string() + "' '" +
+                                (folder.root / "varnok").string() + "' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string bytes = TempGameFolder::ReadFile(shot);
+    vk_Image image;
+    ASSERT_TRUE(vk_DecodePng(bytes, shot.string(), image));
+    EXPECT_EQ(image.width, 1024);
+    EXPECT_EQ(image.height, 768);
+    for (size_t at : {size_t{0}, image.pixels.size() / 2, image.pixels.size() - 4}) {
+        EXPECT_NEAR(image.pixels[at], 76, 2);      // blue
+        EXPECT_NEAR(image.pixels[at + 2], 76, 2);  // red
+        EXPECT_EQ(image.pixels[at + 3], 255);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/GeneratedTexture.h"
+#include "render/RecordingDevice.h"
+#include "render/Render.h"
+
+namespace {
+
+class RenderTest : public ::testing::Test {
+protected:
+    RenderTest() : render(device, [this] { return gamma; }) {
+        SetGraphicsDevice(&device);
+        render.Init(1024, 768);
+        first = MakeTexture(8, 8);
+        second = MakeTexture(8, 8);
+        device.submissions.clear();
+        device.operations.clear();
+    }
+    ~RenderTest() override { SetGraphicsDevice(nullptr); }
+
+    std::shared_ptr<vk_GeneratedTexture> MakeTexture(int32_t w, int32_t h) {
+        auto texture = std::make_shared<vk_GeneratedTexture>();
+        const vk_Color colour{1, 1, 1};
+        EXPECT_TRUE(texture->CreateFilled(w, h, &colour));
+        return texture;
+    }
+    static vk_DrawState At(float x, float y) {
+        vk_DrawState state;
+        state.matrix = vk_Matrix::Translation(x, y);
+        return state;
+    }
+
+    vk_RecordingDevice device;
+    float gamma = 1.0f;
+    vk_Render_Impl render;
+    vk_TextureRef first, second;
+};
+
+TEST_F(RenderTest, DrawsOnlyInsideAFrameOrARenderTarget) {
+    render.DrawTexture(first, At(10, 10));
+    EXPECT_TRUE(device.submissions.empty());
+    render.BeginDraw();
+    render.DrawTexture(first, At(10, 10));
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 1u);
+    const auto& quad = device.submissions[0];
+    EXPECT_EQ(quad.call.vertexCount, 6u);
+    EXPECT_EQ(quad.call.indices, nullptr);
+    // A plain texture is centred on the origin: 8 x 8 around (10, 10) after the world matrix.
+    EXPECT_FLOAT_EQ(quad.vertices[0].x, -4.0f);
+    EXPECT_FLOAT_EQ(quad.vertices[1].x, 4.0f);
+    EXPECT_FLOAT_EQ(quad.call.world.m[3][0], 10.0f);
+    EXPECT_EQ(quad.call.texture, first->GetDeviceTexture(0));
+    EXPECT_EQ(quad.call.filter, vk_TextureFilter::Linear);
+}
+
+TEST_F(RenderTest, BatchesJoinOnlySamePageBlendAndMatrix) {
+    render.BeginDraw();
+    render.SetBatching(true);
+    const vk_DrawState here = At(5, 5);
+    vk_DrawState additive = here;
+    additive.blendMode = vk_BlendAdditive;
+    vk_DrawState nudged = here;
+    nudged.matrix.m[3][0] = std::nextafter(5.0f, 6.0f);  // one bit apart
+
+    render.DrawTexture(first, here);
+    render.DrawTexture(first, here);      // joins
+    render.DrawTexture(second, here);     // other page: flush
+    render.DrawTexture(second, additive); // other blend mode: flush
+    render.DrawTexture(second, nudged);   // other matrix: flush
+    render.DrawTexture(second, nudged);   // joins
+    EXPECT_EQ(device.submissions.size(), 3u);
+    render.EndDraw();  // flushes and ends batch mode
+    ASSERT_EQ(device.submissions.size(), 4u);
+    EXPECT_EQ(device.submissions[0].call.vertexCount, 12u);
+    EXPECT_EQ(device.submissions[3].call.vertexCount, 12u);
+    EXPECT_FALSE(render.IsBatching());
+
+    // Two sprites at different places are never merged, even in batch mode.
+    render.BeginDraw();
+    render.SetBatching(true);
+    render.DrawTexture(first, At(0, 0));
+    render.DrawTexture(first, At(20, 0));
+    render.EndDraw();
+    EXPECT_EQ(device.submissions.size(), 6u);
+}
+
+TEST_F(RenderTest, IndexedBatchesOffsetTheirIndices) {
+    vk_VertexList vertices;
+    for (int i = 0; i < 3; ++i) vertices.AddVertex(static_cast<float>(i), 0, 0, 0, 1, 1, 1, 1);
+    vk_IndexList indices;
+    for (uint16_t i : {0, 1, 2}) indices.AddIndex(i);
+    render.BeginDraw();
+    render.SetBatching(true);
+    render.DrawIndexed(first, vertices, indices, At(0, 0));
+    render.DrawIndexed(first, vertices, indices, At(0, 0));
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 1u);
+    EXPECT_EQ(device.submissions[0].indices, (std::vector<uint16_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(device.submissions[0].call.vertexCount, 6u);
+}
+
+TEST_F(RenderTest, QuadsWithoutAlphaAreNotDrawnAtAll) {
+    render.BeginDraw();
+    render.SetBatching(true);
+    vk_DrawState transparent = At(0, 0);
+    transparent.alpha = 0.0f;
+    render.DrawTexture(first, transparent);
+    transparent.alpha = -0.5f;
+    render.DrawTexture(first, transparent);
+    render.DrawTexture(nullptr, At(0, 0));
+    render.EndDraw();
+    EXPECT_TRUE(device.submissions.empty());
+}
+
+TEST_F(RenderTest, ColoursAreConvertedByteWise) {
+    EXPECT_EQ(vk_PackColor(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF7F00u);
+    EXPECT_EQ(vk_PackColor(0.25f, 0.75f, 1.0f, 0.5f), 0x7F3FBFFFu);
+    // Out of range: truncated and reduced to the low byte, never undefined.
+    EXPECT_EQ(vk_PackColor(2.0f, -1.0f, 1e30f, 0.0f) & 0x00FF0000u, (510u & 0xFFu) << 16);
+
+    vk_VertexList list;
+    list.AddVertex(0, 0, 0, 0, 1, 1, 1, 3.0f);  // alpha clamps to 1
+    EXPECT_FLOAT_EQ(list.vertices[0].alpha, 1.0f);
+    EXPECT_FALSE(list.wrap);
+    list.AddVertex(0, 0, 1.0f, 1.5f, 1, 1, 1, 1);
+    EXPECT_TRUE(list.wrap);
+    vk_VertexList other;
+    other.Append(list);
+    EXPECT_TRUE(other.wrap);
+}
+
+TEST_F(RenderTest, CoordinatesAboveOneWrapTheWholeSubmission) {
+    vk_VertexList tiled;
+    tiled.AddVertex(0, 0, 0, 0, 1, 1, 1, 1);
+    tiled.AddVertex(10, 0, 2.0f, 0, 1, 1, 1, 1);
+    tiled.AddVertex(0, 10, 0, 2.0f, 1, 1, 1, 1);
+    render.BeginDraw();
+    render.DrawVertices(first, tiled, At(0, 0));
+    render.DrawTexture(first, At(0, 0));
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 2u);
+    EXPECT_TRUE(device.submissions[0].call.wrap);
+    EXPECT_FALSE(device.submissions[1].call.wrap);
+}
+
+TEST_F(RenderTest, ClipsIntersectAndPoppingRestoresTheOuterClip) {
+    EXPECT_FALSE(render.PushClip(10, 10, 0, 50));  // nothing pushed, nothing to pop
+    ASSERT_TRUE(render.PushClip(100, 100, 400, 300));
+    ASSERT_TRUE(render.PushClip(50, 200, 200, 400));
+    vk_Rect clip = render.GetClip();
+    EXPECT_FLOAT_EQ(clip.x, 100);
+    EXPECT_FLOAT_EQ(clip.y, 200);
+    EXPECT_FLOAT_EQ(clip.w, 150);
+    EXPECT_FLOAT_EQ(clip.h, 200);
+    ASSERT_TRUE(render.PushClip(900, 900, 10, 10));  // disjoint: empty, never negative
+    EXPECT_FLOAT_EQ(render.GetClip().w, 0);
+    EXPECT_FLOAT_EQ(render.GetClip().h, 0);
+    render.PopClip();
+    render.PopClip();
+    clip = render.GetClip();
+    EXPECT_FLOAT_EQ(clip.x, 100);
+    EXPECT_FLOAT_EQ(clip.w, 400);
+    EXPECT_FLOAT_EQ(clip.h, 300);
+    render.PopClip();
+    render.PopClip();  // an empty stack stays empty
+    EXPECT_FLOAT_EQ(render.GetClip().w, 1024);
+}
+
+TEST_F(RenderTest, TheClipBecomesViewportAndProjection) {
+    render.BeginDraw();
+    ASSERT_TRUE(render.PushClip(10.7f, 20.2f, 100.9f, 50.5f));
+    render.DrawTexture(first, At(0, 0));
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 1u);
+    const vk_DrawCall& call = device.submissions[0].call;
+    EXPECT_EQ(call.viewportX, 10);
+    EXPECT_EQ(call.viewportY, 20);
+    EXPECT_EQ(call.viewportWidth, 100);
+    EXPECT_EQ(call.viewportHeight, 50);
+    // The clip's corners land on the corners of clip space, y downwards.
+    float x = 0, y = 0;
+    call.projection.TransformPoint(10, 20, x, y);
+    EXPECT_FLOAT_EQ(x, -1.0f);
+    EXPECT_FLOAT_EQ(y, 1.0f);
+    call.projection.TransformPoint(110, 70, x, y);
+    EXPECT_FLOAT_EQ(x, 1.0f);
+    EXPECT_FLOAT_EQ(y, -1.0f);
+}
+
+TEST_F(RenderTest, AClipChangeFlushesTheBatchUnderTheOldClip) {
+    render.BeginDraw();
+    render.SetBatching(true);
+    render.DrawTexture(first, At(0, 0));
+    render.PushClip(0, 0, 100, 100);
+    render.DrawTexture(first, At(0, 0));
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 2u);
+    EXPECT_EQ(device.submissions[0].call.viewportWidth, 1024);
+    EXPECT_EQ(device.submissions[1].call.viewportWidth, 100);
+}
+
+TEST_F(RenderTest, BlendModesChooseTheirFactors) {
+    struct Case {
+        int32_t mode;
+        vk_BlendFactor source, destination;
+    };
+    using F = vk_BlendFactor;
+    for (const Case& c : {Case{0, F::SourceAlpha, F::OneMinusSourceAlpha}, Case{1, F::SourceAlpha, F::OneMinusSourceAlpha},
+                          Case{2, F::SourceAlpha, F::One}, Case{3, F::Zero, F::OneMinusSourceColor},
+                          Case{4, F::Zero, F::SourceColor}, Case{99, F::SourceAlpha, F::OneMinusSourceAlpha}}) {
+        vk_BlendFactor source{}, destination{};
+        vk_BlendFactors(c.mode, source, destination);
+        EXPECT_EQ(source, c.source) << c.mode;
+        EXPECT_EQ(destination, c.destination) << c.mode;
+    }
+}
+
+TEST_F(RenderTest, GammaOverlayCoversTheBackBuffer) {
+    struct Case {
+        float gamma;
+        int32_t blend;
+        float alpha;
+        uint32_t colour;  // RGB of the overlay texture's pixels
+    };
+    for (const Case& c : {Case{1.5f, vk_BlendAdditive, 0.15f, 0xFFFFFF}, Case{0.5f, vk_BlendAlpha, 0.5f, 0x000000}}) {
+        SCOPED_TRACE(c.gamma);
+        gamma = c.gamma;
+        device.submissions.clear();
+        render.BeginFrame();
+        render.EndFrame();
+        ASSERT_EQ(device.submissions.size(), 1u);
+        const auto& overlay = device.submissions[0];
+        vk_BlendFactor source{}, destination{};
+        vk_BlendFactors(c.blend, source, destination);
+        EXPECT_EQ(overlay.call.destinationColor, destination);
+        EXPECT_EQ(overlay.vertices[0].color >> 24, static_cast<uint32_t>(c.alpha * 255.0f));
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        overlay.call.world.TransformPoint(overlay.vertices[0].x, overlay.vertices[0].y, x0, y0);
+        overlay.call.world.TransformPoint(overlay.vertices[3].x, overlay.vertices[3].y, x1, y1);
+        EXPECT_FLOAT_EQ(x0, 0);
+        EXPECT_FLOAT_EQ(y0, 0);
+        EXPECT_FLOAT_EQ(x1, 1024);
+        EXPECT_FLOAT_EQ(y1, 768);
+        const auto* page = static_cast<const vk_RecordingDevice::Texture*>(overlay.call.texture);
+        EXPECT_EQ(page->pixels[0] | page->pixels[1] << 8 | page->pixels[2] << 16, c.colour);
+    }
+    gamma = 1.0f;
+    device.submissions.clear();
+    render.BeginFrame();
+    render.EndFrame();
+    EXPECT_TRUE(device.submissions.empty());
+}
+
+TEST_F(RenderTest, BuffersGrowAndNeverShrink) {
+    EXPECT_EQ(render.GetVertexBufferSize(), 96u);
+    EXPECT_EQ(render.GetIndexBufferSize(), 8u);
+    vk_VertexList many;
+    for (int i = 0; i < 300; ++i) many.AddVertex(0, 0, 0, 0, 1, 1, 1, 1);
+    render.BeginDraw();
+    render.DrawVertices(first, many, At(0, 0));
+    const size_t grown = render.GetVertexBufferSize();
+    EXPECT_GE(grown, 300u * sizeof(vk_DeviceVertex));
+    render.DrawTexture(first, At(0, 0));
+    render.EndDraw();
+    EXPECT_EQ(render.GetVertexBufferSize(), grown);
+    EXPECT_EQ(device.submissions.back().call.vertexCount, 6u);
+
+    // The size survives a reset: the buffers come back at their grown size.
+    render.Release();
+    device.bufferSizesMade.clear();
+    render.Init(1024, 768);
+    EXPECT_EQ(device.bufferSizesMade.front(), grown);
+}
+
+TEST_F(RenderTest, RenderToTextureDrawsIntoANewTargetOfEvenSize) {
+    render.BeginRenderToTexture(33, 20);
+    EXPECT_FLOAT_EQ(render.GetClip().w, 34);  // the full target is the texture
+    render.DrawTexture(first, At(0, 0));
+    const vk_TextureRef target = render.EndRenderToTexture();
+    ASSERT_TRUE(target);
+    EXPECT_FLOAT_EQ(target->width, 34);
+    EXPECT_FLOAT_EQ(render.GetClip().w, 1024);
+    ASSERT_EQ(device.submissions.size(), 1u);
+    EXPECT_EQ(device.operations.front(), "Target texture");
+    EXPECT_EQ(device.operations[2], "Clear 0 0 0 0");
+    EXPECT_EQ(device.operations.back(), "Target back");
+
+    // A target that cannot be made leaves the current target and gives nothing.
+    device.maxTextureSize = 16;
+    render.BeginRenderToTexture(64, 64);
+    EXPECT_FALSE(render.EndRenderToTexture());
+    EXPECT_FALSE(render.MakeBlurredTexture(first, 64, 64, 2));
+}
+
+TEST_F(RenderTest, BlurDrawsNineCopiesAroundTheCentre) {
+    const vk_TextureRef blurred = render.MakeBlurredTexture(first, 0, 0, 3.0f);
+    ASSERT_TRUE(blurred);
+    EXPECT_FLOAT_EQ(blurred->width, 8);
+    ASSERT_EQ(device.submissions.size(), 10u);  // one fill, nine copies
+    const float expectedAlpha[] = {1, 0.2f, 0.2f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f};
+    for (int i = 0; i < 9; ++i) {
+        const auto& copy = device.submissions[static_cast<size_t>(i) + 1];
+        EXPECT_EQ(copy.vertices[0].color >> 24, static_cast<uint32_t>(expectedAlpha[i] * 255.0f)) << i;
+    }
+    EXPECT_FLOAT_EQ(device.submissions[2].call.world.m[3][0], 4.0f - 3.0f);
+    EXPECT_FLOAT_EQ(device.submissions[2].call.world.m[3][1], 4.0f - 3.0f);
+    EXPECT_FALSE(render.MakeBlurredTexture(nullptr, 8, 8, 1));
+}
+
+TEST_F(RenderTest, LinesAreUntexturedAndPointFiltered) {
+    render.BeginDraw();
+    render.SetBatching(true);
+    render.DrawTexture(first, At(0, 0));
+    vk_DrawState state = At(0, 0);
+    state.alpha = 0.5f;
+    render.DrawLine(0, 0, 0, 10, 10, 0, 1, 0, 0, state);  // flushes the batch first
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 2u);
+    const auto& line = device.submissions[1];
+    EXPECT_EQ(line.call.primitive, vk_Primitive::Lines);
+    EXPECT_EQ(line.call.texture, nullptr);
+    EXPECT_EQ(line.call.filter, vk_TextureFilter::Point);
+    EXPECT_EQ(line.vertices[0].color, 0x7FFF0000u);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// Test double of the window system: a scripted clock and event queue, and a
+// recording 3D device.
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/WindowSystem.h"
+#include "render/RecordingDevice.h"
+
+class FakeWindowSystem : public vk_WindowSystem {
+public:
+    double GetTicks() override { return tickGranularity > 0 ? std::floor(now / tickGranularity) * tickGranularity : now; }
+    void ShowErrorBox(const std::string& text, const std::string& caption) override {
+        errorBoxes.push_back(caption + ": " + text);
+    }
+    bool RaiseExistingWindow(const std::string& className, const std::string& title) override {
+        raiseRequests.push_back(className + "/" + title);
+        return otherCopyRunning;
+    }
+    bool CreateMainWindow(const vk_WindowParams& params) override {
+        windows.push_back(params);
+        return true;
+    }
+    void RestyleWindow(const vk_WindowParams& params) override { restyles.push_back(params); }
+    std::unique_ptr<vk_GraphicsDevice> CreateDevice(const vk_WindowParams& params, std::string& error) override {
+        if (failDevice) {
+            error = "no device here";
+            return nullptr;
+        }
+        auto made = std::make_unique<vk_RecordingDevice>(params.width, params.height);
+        device = made.get();
+        return made;
+    }
+    void DestroyMainWindow() override { ++windowsDestroyed; }
+    bool PollEvent(vk_WindowEvent& event) override {
+        if (events.empty()) return false;
+        event = events.front();
+        events.pop_front();
+        return true;
+    }
+    void WaitForEvent(double milliseconds) override {
+        waits.push_back(milliseconds);
+        now += milliseconds;  // time passes while the engine waits
+    }
+    void RequestClose() override { events.push_back({vk_WindowEvent::Quit}); }
+    vk_Resolution GetDesktopResolution() override { return {1920, 1080, 0}; }
+    vk_Resolution GetLargestResolution() override { return {2560, 1440, 0}; }
+
+    double now = 0.0;              // milliseconds
+    double tickGranularity = 0.0;  // the clock only moves in steps of this many ms
+    std::deque<vk_WindowEvent> events;
+    std::vector<double> waits;
+    std::vector<std::string> errorBoxes;
+    std::vector<std::string> raiseRequests;
+    std::vector<vk_WindowParams> windows;
+    std::vector<vk_WindowParams> restyles;
+    int windowsDestroyed = 0;
+    bool otherCopyRunning = false;
+    bool failDevice = false;
+    vk_RecordingDevice* device = nullptr;
+};
