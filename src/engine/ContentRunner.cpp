@@ -5,6 +5,7 @@
 #include "engine/Varnok.h"
 #include "engine/WindowSystem.h"
 #include "foundation/Config.h"
+#include "foundation/ScriptHostInterface.h"
 
 namespace {
 std::string WindowTitle() {
@@ -38,6 +39,15 @@ void vk_ContentRunner::GetWindowParams(vk_WindowParams& params, bool fullscreen)
 }
 
 void vk_ContentRunner::OnInit() {
-    if (const vk_Config* config = GetConfig(); config && GetVarnok())
-        GetVarnok()->SetGamma(config->GetFloat("default_settings.gamma", 1.0f));
+    const vk_Config* config = GetConfig();
+    if (!config) return;
+    if (Varnok* facade = GetVarnok()) facade->SetGamma(config->GetFloat("default_settings.gamma", 1.0f));
+    // The configured start module, then its start code at the first drain of
+    // the handler queue, as a level starts.
+    vk_ScriptHostInterface* host = GetScriptHost();
+    if (!host) return;
+    const std::string module = config->GetString("start_point.module", "");
+    const std::string code = config->GetString("start_point.func", "");
+    if (!module.empty()) host->LoadModule(module);
+    if (!code.empty()) host->Run(host->MakeFunction(code), "vk_origin", true);
 }

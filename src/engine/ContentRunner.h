@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the game application until it exists: opens the window as the
-// configuration asks and runs the configured content.
+// configuration asks, loads the start module ("start_point.module") and runs
+// its start code ("start_point.func").
 
 #include "engine/Listeners.h"
 

@@ -5,36 +5,68 @@
 #include "engine/Varnok_Impl.h"
 #include "foundation/Config.h"
 #include "foundation/Mediator.h"
+#include "media/SoundHub.h"
+#include "render/FreeType.h"
 #include "render/ResourceCache.h"
+#include "scene/Grid.h"
+#include "scene/ObjectFactory.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "scene/Text.h"
+#include "scene/TimerObj.h"
+#include "script/EngineScriptApi.h"
+#include "script/ScriptHost.h"
 
 namespace {
 
-// What engine start-up owns; members are made in the order of EngineInit.
+// What engine start-up owns, made in the order of EngineInit and destroyed by
+// EngineShutdown in its own order.
 struct Singletons {
+    std::unique_ptr<vk_FreeType> freeType;
     std::unique_ptr<vk_Mediator> mediator;
     std::unique_ptr<vk_StringStore> strings;
+    std::unique_ptr<vk_SoundHub> sounds;
     std::unique_ptr<vk_FileManager> files;
     std::unique_ptr<vk_ResourceCache> resources;
     std::unique_ptr<vk_Config> config;
+    std::unique_ptr<vk_Scene> scene;
+    std::unique_ptr<vk_ScriptHost> scripts;
+    std::unique_ptr<vk_ObjectFactory> factory;
     std::unique_ptr<Varnok_Impl> facade;
 };
 
 std::unique_ptr<Singletons> g_engine;
 
+void RegisterObjectKinds(vk_ObjectFactory& factory) {
+    factory.RegisterType<vk_Object>("obj");
+    factory.RegisterType<vk_Sprite>("spr");
+    factory.RegisterType<vk_Text>("text");
+    factory.RegisterType<vk_Grid>("grid");
+    factory.RegisterType<vk_TimerObj>("timer");
+}
+
 }  // namespace
 
-void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> windowSystem) {
+void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> windowSystem,
+                std::unique_ptr<vk_AudioLibrary> audio) {
     g_engine = std::make_unique<Singletons>();
     Singletons& s = *g_engine;
+    s.freeType = std::make_unique<vk_FreeType>();
     s.mediator = std::make_unique<vk_Mediator>();
     s.strings = std::make_unique<vk_StringStore>();
+    s.sounds = std::make_unique<vk_SoundHub_Impl>(std::move(audio));
     s.files = std::make_unique<vk_FileManager>();
     s.resources = std::make_unique<vk_ResourceCache>();
     if (!GetConfig()) {
         s.config = std::make_unique<vk_Config>();
         s.config->Load(configName);
     }
+    s.scene = std::make_unique<vk_Scene>();
+    s.scripts = std::make_unique<vk_ScriptHost>();
+    RegisterEngineScriptApi(*s.scripts);
     s.mediator->PublishIds();
+    s.factory = std::make_unique<vk_ObjectFactory>();
+    RegisterObjectKinds(*s.factory);
     if (const vk_Config* config = GetConfig()) s.strings->LoadTables(*config);
     s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig());
 }
@@ -44,13 +76,19 @@ void EngineShutdown() {
     Singletons& s = *g_engine;
     s.facade.reset();
     s.mediator->RemoveScriptListeners();
+    s.scene.reset();
+    s.scripts.reset();
+    s.sounds->StopAll(0.0f);
     s.resources->Clear();
     s.strings->Clear();
     s.config.reset();
     s.mediator.reset();
     s.strings.reset();
+    s.sounds.reset();
     s.files.reset();
     s.resources.reset();
+    s.factory.reset();
+    s.freeType.reset();
     g_engine.reset();
 }
 

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "engine/WindowSystem.h"
+#include "media/AudioLibrary.h"
 
 class Varnok_Impl;
 
 // Makes every singleton, reading the configuration `configName` + ".json"
-// unless one exists already; the facade runs on `windowSystem`.
-void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> windowSystem);
+// unless one exists already; the facade runs on `windowSystem`, the sound hub
+// plays through `audio`.
+void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> windowSystem,
+                std::unique_ptr<vk_AudioLibrary> audio);
 void EngineShutdown();
 
 // The facade made by EngineInit, or null.

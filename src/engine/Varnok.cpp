@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <numeric>
 
+#include "foundation/ScriptHostInterface.h"
 #include "render/Render.h"
+#include "scene/Scene.h"
 
 namespace {
 Varnok* g_varnok = nullptr;
@@ -66,7 +68,20 @@ void Varnok::Process(const vk_FrameTime& frameTime) {
     }
     for (vk_ProcessListener* listener : listeners)
         if (stillListed(listener)) listener->Process(frameTime);
-    (void)vetoed;  // the scene pass arrives with the scene
+    if (vetoed) return;
+
+    vk_Scene* scene = GetScene();
+    if (scene) {
+        // Hover follows objects that move under a still pointer.
+        vk_InputEvent move;
+        move.kind = vk_InputMove;
+        move.code = vk_mouseCode;
+        move.x = pointerX;
+        move.y = pointerY;
+        scene->HandleInput(move);
+    }
+    if (vk_ScriptHostInterface* host = GetScriptHost()) host->RunPending();
+    if (scene) scene->ProcessScene(frameTime);
 }
 
 void Varnok::Draw() {
@@ -74,10 +89,15 @@ void Varnok::Draw() {
     render->BeginFrame();
     render->BeginDraw();
     std::vector<vk_DrawListener*> asked;
+    bool vetoed = false;
     for (vk_DrawListener* listener : drawListeners) {
         asked.push_back(listener);
-        if (!listener->PreDraw(*render)) break;
+        if (!listener->PreDraw(*render)) {
+            vetoed = true;
+            break;
+        }
     }
+    if (vk_Scene* scene = GetScene(); scene && !vetoed) scene->Draw(*render);
     for (vk_DrawListener* listener : asked) listener->PostDraw(*render);
     render->EndDraw();
     render->EndFrame();
@@ -89,10 +109,15 @@ void Varnok::HandleInput(const vk_InputEvent& event) {
         pointerY = event.y;
     }
     std::vector<vk_InputListener*> asked;
+    bool vetoed = false;
     for (vk_InputListener* listener : inputListeners) {
         asked.push_back(listener);
-        if (!listener->PreInput(event)) break;
+        if (!listener->PreInput(event)) {
+            vetoed = true;
+            break;
+        }
     }
+    if (vk_Scene* scene = GetScene(); scene && !vetoed) scene->HandleInput(event);
     for (vk_InputListener* listener : asked) listener->PostInput(event);
 }
 
@@ -161,5 +186,6 @@ void Varnok::NotifyLoseFocus() {
 }
 
 void Varnok::NotifyDeviceRestored() {
+    if (vk_Scene* scene = GetScene()) scene->GetOrigin().OnDisplayModeChanged(true);
     for (vk_DrawListener* listener : drawListeners) listener->OnDeviceRestored();
 }

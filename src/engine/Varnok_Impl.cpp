@@ -8,9 +8,11 @@
 #include "foundation/Config.h"
 #include "foundation/Mediator.h"
 #include "foundation/Messages.h"
+#include "media/SoundHub.h"
 #include "render/GeneratedTexture.h"
 #include "render/ImageFile.h"
 #include "render/Render.h"
+#include "scene/Scene.h"
 
 vk_Automation vk_Automation::FromEnvironment() {
     vk_Automation switches;
@@ -69,6 +71,9 @@ bool Varnok_Impl::CreateDevice(const vk_WindowParams& params) {
         device = windowSystem->CreateDevice(params, error);
         if (device) {
             SetGraphicsDevice(device.get());
+            // Without an audio device this fails quietly: every sound then
+            // plays as silence and goes at the next update.
+            if (vk_AudioLibrary* audio = GetAudioLibrary()) audio->Init();
         } else {
             LogMessage("Error. Could not create DirectX device. Error: %d. Size: %d x %d. DeviceType: %d.", -1,
                        params.width, params.height, 1);
@@ -83,6 +88,7 @@ bool Varnok_Impl::ApplyDisplayMode(const vk_WindowParams& params) {
     windowSystem->RestyleWindow(params);
     if (device) ResetDevice(params);
     NotifyDeviceRestored();
+    if (vk_Scene* scene = GetScene()) scene->GetOrigin().OnDisplayModeChanged(true);
     return ApplyModeBase(params);
 }
 
@@ -152,6 +158,7 @@ void Varnok_Impl::RunFrame(double now) {
     lastFrameTick = now;
     lastFrameTime = {delta, rawDelta, static_cast<float>(now / 1000.0)};
     Process(lastFrameTime);
+    if (vk_SoundHub* sounds = GetSoundHub()) sounds->Update(lastFrameTime);
 
     if (render && device) {
         const vk_DeviceState state = device->TestState();
@@ -175,8 +182,14 @@ void Varnok_Impl::RunFrame(double now) {
 void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
     vk_InputEvent input;
     switch (event.type) {
-        case vk_WindowEvent::FocusGained: NotifyGainFocus(); return;
-        case vk_WindowEvent::FocusLost: NotifyLoseFocus(); return;
+        case vk_WindowEvent::FocusGained:
+            NotifyGainFocus();
+            if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(false);
+            return;
+        case vk_WindowEvent::FocusLost:
+            if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(true);
+            NotifyLoseFocus();
+            return;
         case vk_WindowEvent::AltEnter: {
             const bool switched = SetFullscreen(!fullscreen);
             if (vk_Mediator* mediator = GetMediator()) {

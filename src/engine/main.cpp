@@ -13,7 +13,7 @@ int main() {
     std::unique_ptr<vk_WindowSystem> windowSystem = vk_CreateWindowSystem();
     if (const int error = vk_EnterGameFolder(); error != 0)
         windowSystem->ShowErrorBox("Error code: " + std::to_string(static_cast<unsigned>(error)), "Loading Error");
-    EngineInit("assets/config", std::move(windowSystem));
+    EngineInit("assets/config", std::move(windowSystem), vk_CreateAudioLibrary());
     {
         Varnok_Impl* facade = GetEngineFacade();
         facade->SetAutomation(vk_Automation::FromEnvironment());

@@ -70,7 +70,7 @@ std::string vk_DataFloat::GetString() const {
 
 int32_t vk_DataString::GetInt() const { return vk_Atoi(value); }
 
-float vk_DataString::GetFloat() const { return static_cast<float>(std::atof(value.c_str())); }
+float vk_DataString::GetFloat() const { return vk_NarrowToFloat(std::atof(value.c_str())); }
 
 // ---- array ------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "foundation/Utf8.h"
 
 namespace {
 
@@ -12,25 +13,6 @@ constexpr size_t maxReportLength = 500;
 
 bool IsNumberChar(char c) {
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
-
-void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp <= 0x7F) {
-        out += static_cast<char>(cp);
-    } else if (cp <= 0x7FF) {
-        out += static_cast<char>(0xC0 | (0x1F & (cp >> 6)));
-        out += static_cast<char>(0x80 | (0x3F & cp));
-    } else if (cp <= 0xFFFF) {
-        out += static_cast<char>(0xE0 | (0xF & (cp >> 12)));
-        out += static_cast<char>(0x80 | (0x3F & (cp >> 6)));
-        out += static_cast<char>(0x80 | (0x3F & cp));
-    } else if (cp <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (0x7 & (cp >> 18)));
-        out += static_cast<char>(0x80 | (0x3F & (cp >> 12)));
-        out += static_cast<char>(0x80 | (0x3F & (cp >> 6)));
-        out += static_cast<char>(0x80 | (0x3F & cp));
-    }
-    // Above 0x10FFFF nothing is appended.
 }
 
 }  // namespace
@@ -293,7 +275,7 @@ bool vk_JsonParser::DecodeString(const Token& token, std::string& out) {
             case 'u': {
                 unsigned codePoint = 0;
                 if (!DecodeUnicodeCodePoint(token, p, stop, codePoint)) return false;
-                AppendUtf8(out, codePoint);
+                vk_AppendUtf8(out, codePoint);
                 break;
             }
             default:

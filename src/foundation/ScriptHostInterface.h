@@ -1,12 +1,22 @@
 #pragma once
-// What the foundation needs of the script host: compiling handler text,
-// calling a function, comparing two functions and publishing globals. The
-// script host implements it and installs itself while it exists, so values
-// and the mediator work (without scripts) before it is created.
+// What the engine needs of the script host: compiling handler text, calling
+// and queueing functions, comparing two functions, globals, engine functions
+// for scripts and module files. The script host implements it and installs
+// itself while it exists, so values and the mediator work (without scripts)
+// before it is created.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/Data.h"
+
+// An engine function callable from scripts: it receives one argument per
+// script argument, in order (it may take values out of the array), and the tag
+// it was registered with; whatever it appends to `results` is returned to the
+// script, in order. It never raises script errors: it logs and returns defaults.
+using vk_EngineFunction = std::function<void(vk_DataArray& arguments, int32_t tag, vk_DataArray& results)>;
 
 class vk_ScriptHostInterface {
 public:
@@ -24,6 +34,18 @@ public:
     virtual bool SameFunction(const vk_DataScriptFunction& a, const vk_DataScriptFunction& b) = 0;
     // Stores `value` as the script global `name`.
     virtual void SetGlobal(const vk_Data& value, const std::string& name) = 0;
+    // The script global `name` as data (null when it is not set).
+    virtual std::unique_ptr<vk_Data> GetGlobal(const std::string& name) = 0;
+    // Makes the script global function `name` call `function` with `tag`.
+    virtual void Register(const std::string& name, vk_EngineFunction function, int32_t tag) = 0;
+    // Runs the handlers queued since the last drain (once per frame); handlers
+    // queued meanwhile wait for the next one. Returns how many ran.
+    virtual int32_t RunPending() = 0;
+    // Runs a module body as the script global table `name`.
+    virtual void CompileModule(const std::string& source, const std::string& name) = 0;
+    // Loads the module `path` (".xml" object tree, ".lua" body): its objects go
+    // under the storage root and its body becomes a script global table.
+    virtual void LoadModule(const std::string& path) = 0;
 };
 
 // The running script host, or null while there is none.

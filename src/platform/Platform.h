@@ -1,10 +1,13 @@
 #pragma once
-// The platform layer's one entry point: the window system of this desktop,
-// which also makes the 3D device on the main window.
+// The platform layer's entry points: the window system of this desktop,
+// which also makes the 3D device on the main window, and the audio library.
 
 #include <memory>
 
 #include "engine/WindowSystem.h"
+#include "media/AudioLibrary.h"
 #include "render/GraphicsDevice.h"
 
 std::unique_ptr<vk_WindowSystem> vk_CreateWindowSystem();
+// Not yet initialised: the engine facade does that once the 3D device exists.
+std::unique_ptr<vk_AudioLibrary> vk_CreateAudioLibrary();

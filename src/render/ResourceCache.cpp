@@ -1,6 +1,7 @@
 #include "render/ResourceCache.h"
 
 #include "assets/DataProvider.h"
+#include "render/Font.h"
 #include "render/FrameTexture.h"
 #include "render/TextureImpl.h"
 
@@ -42,6 +43,10 @@ std::shared_ptr<vk_Texture> vk_ResourceCache::GetFrameTexture(const std::string&
     return std::static_pointer_cast<vk_Texture>(GetResource(name, vk_ResourceKind::FrameTexture));
 }
 
+std::shared_ptr<vk_Font> vk_ResourceCache::GetFont(const std::string& name) {
+    return std::static_pointer_cast<vk_Font>(GetResource(name, vk_ResourceKind::Font));
+}
+
 std::shared_ptr<vk_Resource> vk_ResourceCache::FindCached(const std::string& key) const {
     if (key.empty()) return nullptr;
     auto entry = entries.find(key);
@@ -55,7 +60,7 @@ std::unique_ptr<vk_Resource> vk_ResourceCache::MakeResource(vk_ResourceKind kind
         case vk_ResourceKind::FrameTexture:
             return std::make_unique<vk_FrameTexture_Impl>();
         case vk_ResourceKind::Font:
-            break;  // fonts join the cache together with the font renderer
+            return std::make_unique<vk_Font>();
     }
     return nullptr;
 }
@@ -66,7 +71,7 @@ bool vk_ResourceCache::IsOfKind(const vk_Resource& resource, vk_ResourceKind kin
         case vk_ResourceKind::FrameTexture:
             return dynamic_cast<const vk_Texture*>(&resource) != nullptr;
         case vk_ResourceKind::Font:
-            break;
+            return dynamic_cast<const vk_Font*>(&resource) != nullptr;
     }
     return false;
 }

@@ -10,11 +10,13 @@
 
 #include "render/Texture.h"
 
+class vk_Font;
+
 // What GetResource makes for a name that is not cached.
 enum class vk_ResourceKind : int32_t {
     Texture = 0,       // a picture file, vk_Texture_Impl
     FrameTexture = 1,  // an atlas file, vk_FrameTexture_Impl
-    Font = 3,          // a font file
+    Font = 3,          // the style files of a font, vk_Font
 };
 
 class vk_ResourceCache {
@@ -31,6 +33,7 @@ public:
     std::shared_ptr<vk_Resource> GetResource(const std::string& name, vk_ResourceKind kind);
     std::shared_ptr<vk_Texture> GetTexture(const std::string& name);
     std::shared_ptr<vk_Texture> GetFrameTexture(const std::string& name);
+    std::shared_ptr<vk_Font> GetFont(const std::string& name);
 
     // The live resource under exactly this key, without loading; empty otherwise.
     std::shared_ptr<vk_Resource> FindCached(const std::string& key) const;

@@ -86,8 +86,9 @@ public:
 
     // Adopts an object made by the caller (the factory, a module, a clone);
     // returns it, or null when it cannot go here (it is this object or an
-    // ancestor of it), in which case it is destroyed.
-    vk_Object* AddChild(std::unique_ptr<vk_Object> child);
+    // ancestor of it), in which case it is destroyed. Every way of adding a
+    // child ends here, so a kind that watches its children overrides this one.
+    virtual vk_Object* AddChild(std::unique_ptr<vk_Object> child);
 
     vk_DrawState ComputeDrawState(const vk_DrawState& parentState, int32_t mode);
     vk_Matrix GetWorldMatrix();

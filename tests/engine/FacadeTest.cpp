@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "assets/StringStore.h"
@@ -8,7 +9,9 @@
 #include "engine/Varnok_Impl.h"
 #include "foundation/Config.h"
 #include "foundation/Messages.h"
+#include "media/SoundHub.h"
 #include "render/Render.h"
+#include "support/FakeAudioLibrary.h"
 #include "support/FakeWindowSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
@@ -44,8 +47,14 @@ public:
         inputs.push_back(event);
         return true;
     }
-    void OnGainFocus() override { journal.push_back(name + ".OnGainFocus"); }
-    void OnLoseFocus() override { journal.push_back(name + ".OnLoseFocus"); }
+    void OnGainFocus() override {
+        journal.push_back(name + ".OnGainFocus");
+        if (onFocus) onFocus();
+    }
+    void OnLoseFocus() override {
+        journal.push_back(name + ".OnLoseFocus");
+        if (onFocus) onFocus();
+    }
     void OnDeviceRestored() override { journal.push_back(name + ".OnDeviceRestored"); }
     bool CanSwitchMode(bool) override { return allowSwitch; }
     void OnModeSwitched(bool full) override { journal.push_back(name + (full ? ".Switched full" : ".Switched window")); }
@@ -58,6 +67,7 @@ public:
     std::vector<vk_FrameTime> frames;
     std::vector<vk_InputEvent> inputs;
     std::function<void()> onProcess;
+    std::function<void()> onFocus;
 };
 
 class FacadeTest : public ::testing::Test {
@@ -209,6 +219,33 @@ TEST_F(FacadeTest, FocusNotifiesListenersInOrder) {
     facade->HandleWindowEvent({vk_WindowEvent::FocusLost});
     facade->HandleWindowEvent({vk_WindowEvent::FocusGained});
     EXPECT_EQ(journal, (std::vector<std::string>{"app.OnLoseFocus", "app.OnGainFocus"}));
+}
+
+TEST_F(FacadeTest, TheSoundHubStartsWithTheDeviceStepsEachFrameAndPausesWithTheFocus) {
+    folder.Write("assets/rain.ogg", "x");  // the fake library opens any loose file
+    auto fake = std::make_unique<FakeAudioLibrary>();
+    FakeAudioLibrary* library = fake.get();
+    vk_SoundHub_Impl hub(std::move(fake));
+    app.onProcess = [&] {
+        if (app.frames.size() != 1) return;
+        std::filesystem::current_path(folder.root);  // start-up moved into the test program's folder
+        hub.Play("assets/rain", "env", true, false, 1.0f);
+    };
+    RunFrames(2, 0.25f);
+    EXPECT_TRUE(library->initialised);  // started once the device existed
+    ASSERT_EQ(hub.GetSounds().size(), 1u);
+    const vk_Sound& rain = *hub.GetSounds()[0];
+    EXPECT_FLOAT_EQ(rain.GetCurrent(), 0.5f);  // both frames stepped the fade after processing
+
+    // Losing the focus pauses before the listeners hear of it; gaining it
+    // resumes after them.
+    app.onFocus = [&] { journal.push_back(rain.IsPaused() ? "paused" : "playing"); };
+    journal.clear();
+    facade->HandleWindowEvent({vk_WindowEvent::FocusLost});
+    facade->HandleWindowEvent({vk_WindowEvent::FocusGained});
+    EXPECT_EQ(journal, (std::vector<std::string>{"app.OnLoseFocus", "paused", "app.OnGainFocus", "paused"}));
+    EXPECT_FALSE(rain.IsPaused());
+    EXPECT_FLOAT_EQ(rain.GetCurrent(), 1.0f);  // resuming set the channel volume
 }
 
 TEST_F(FacadeTest, AResetFailureIsLoggedAndTheFrameSkipsDrawing) {

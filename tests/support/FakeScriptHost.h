@@ -55,6 +55,19 @@ public:
         return a.chunk && b.chunk && a.chunk->GetSource() == b.chunk->GetSource();
     }
     void SetGlobal(const vk_Data& value, const std::string& name) override { globals[name] = value.GetString(); }
+    std::unique_ptr<vk_Data> GetGlobal(const std::string& name) override {
+        auto found = globals.find(name);
+        if (found == globals.end()) return std::make_unique<vk_Data>();
+        return std::make_unique<vk_DataString>(found->second);
+    }
+    void Register(const std::string& name, vk_EngineFunction function, int32_t) override {
+        registered[name] = std::move(function);
+    }
+    int32_t RunPending() override { return 0; }
+    void CompileModule(const std::string& source, const std::string& name) override {
+        compiledModules.push_back({name, source});
+    }
+    void LoadModule(const std::string& path) override { loadedModules.push_back(path); }
 
     struct Posted {
         std::string source;
@@ -62,8 +75,26 @@ public:
         bool deferred;
     };
 
+    // The handlers posted so far as "sender:source", forgetting them.
+    std::vector<std::string> TakePosted() {
+        std::vector<std::string> out;
+        for (const Posted& p : posted) out.push_back(p.sender + ":" + p.source);
+        posted.clear();
+        return out;
+    }
+
+    // Whether exactly one handler, `source`, was posted since the last look; forgets them.
+    bool TakeOnly(const std::string& source) {
+        const bool only = posted.size() == 1 && posted[0].source == source;
+        posted.clear();
+        return only;
+    }
+
     std::vector<Call> calls;
     std::vector<Posted> posted;
     std::map<std::string, std::string> globals;
+    std::map<std::string, vk_EngineFunction> registered;
+    std::vector<std::pair<std::string, std::string>> compiledModules;  // (name, source)
+    std::vector<std::string> loadedModules;
     std::function<void(const vk_DataArray&)> onExecute;
 };

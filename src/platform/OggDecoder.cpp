@@ -1,0 +1,104 @@
+#include "platform/OggDecoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+namespace {
+
+size_t ReadFile(void* target, size_t size, size_t count, void* file) {
+    return std::fread(target, size, count, static_cast<std::FILE*>(file));
+}
+
+int SeekFile(void* file, ogg_int64_t offset, int whence) {
+    return fseeko(static_cast<std::FILE*>(file), static_cast<off_t>(offset), whence);
+}
+
+int CloseFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
+
+long TellFile(void* file) { return static_cast<long>(ftello(static_cast<std::FILE*>(file))); }
+
+constexpr ov_callbacks fileCallbacks = {ReadFile, SeekFile, CloseFile, TellFile};
+constexpr int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
+
+// The library's open, in a frame of its own so that leak checkers can be told
+// about a leak inside it: libvorbisfile 1.3.7 loses a few bytes (its list of
+// stream serial numbers) when an open fails after the first page.
+[[gnu::noinline]] int OpenVorbisFile(std::FILE* file, OggVorbis_File* vorbis) {
+    return ov_open_callbacks(file, vorbis, nullptr, 0, fileCallbacks);
+}
+
+}  // namespace
+
+std::unique_ptr<vk_OggDecoder> vk_OggDecoder::OpenFile(const std::string& path, bool loop) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    return Open(file, loop);
+}
+
+std::unique_ptr<vk_OggDecoder> vk_OggDecoder::Open(std::FILE* file, bool loop) {
+    if (!file) return nullptr;
+    std::unique_ptr<vk_OggDecoder> decoder(new vk_OggDecoder());
+    decoder->vorbis = std::make_unique<OggVorbis_File>();
+    if (OpenVorbisFile(file, decoder->vorbis.get()) < 0) {
+        std::fclose(file);  // a failed open leaves the file to its caller
+        return nullptr;
+    }
+    decoder->opened = true;  // from here on the file closes with the stream
+    const vorbis_info* info = ov_info(decoder->vorbis.get(), -1);
+    if (!info || info->channels < 1 || info->channels > 2 || info->rate < minRate || info->rate > maxRate)
+        return nullptr;
+    decoder->loop = loop;
+    decoder->channels = info->channels;
+    decoder->rate = info->rate;
+    return decoder;
+}
+
+vk_OggDecoder::~vk_OggDecoder() {
+    if (opened) ov_clear(vorbis.get());
+}
+
+size_t vk_OggDecoder::Read(int16_t* out, size_t frames) {
+    const size_t frameBytes = static_cast<size_t>(channels) * sizeof(int16_t);
+    size_t done = 0;
+    while (done < frames && !ended) {
+        const size_t most = static_cast<size_t>(INT_MAX) / frameBytes * frameBytes;
+        const size_t wanted = std::min((frames - done) * frameBytes, most);
+        int section = 0;
+        const long got = ov_read(vorbis.get(), reinterpret_cast<char*>(out + done * static_cast<size_t>(channels)),
+                                 static_cast<int>(wanted), bigEndian, 2, 1, &section);
+        bool endOfFile = got == 0;
+        if (got > 0) {
+            // A chained section may change the format; its samples would play
+            // at the wrong speed or channel count, so the file ends before it.
+            const vorbis_info* info = ov_info(vorbis.get(), -1);
+            endOfFile = !info || info->channels != channels || info->rate != rate;
+            if (!endOfFile) {
+                const size_t gotFrames = static_cast<size_t>(got) / frameBytes;
+                done += gotFrames;
+                passFrames += gotFrames;
+                continue;
+            }
+        }
+        if (got == OV_HOLE) continue;  // damaged pages are skipped; decoding goes on after them
+        // Other errors are sections that cannot be decoded: the stream ends. A
+        // loop that gave no sample at all would spin forever: it ends too.
+        if (endOfFile && loop && passFrames > 0 && Rewind()) continue;
+        ended = true;
+    }
+    return done;
+}
+
+bool vk_OggDecoder::Rewind() {
+    // An exact seek to the first sample keeps the loop seam sample-accurate.
+    if (ov_pcm_seek(vorbis.get(), 0) != 0) {
+        ended = true;
+        return false;
+    }
+    ended = false;
+    passFrames = 0;
+    return true;
+}

@@ -1,0 +1,29 @@
+#include "render/FreeType.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "engine/Log.h"
+
+namespace {
+vk_FreeType* g_freeType = nullptr;
+uint64_t g_generations = 0;
+}  // namespace
+
+vk_FreeType* GetFreeType() { return g_freeType; }
+
+vk_FreeType::vk_FreeType() : generation(++g_generations) {
+    FT_Library made = nullptr;
+    const FT_Error error = FT_Init_FreeType(&made);
+    if (error) {
+        LogMessage("Error: FreeType could not be initialised (error %d); texts will not be shown", error);
+        made = nullptr;
+    }
+    library = made;
+    g_freeType = this;
+}
+
+vk_FreeType::~vk_FreeType() {
+    if (library) FT_Done_FreeType(library);
+    if (g_freeType == this) g_freeType = nullptr;
+}

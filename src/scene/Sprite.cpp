@@ -1,0 +1,51 @@
+#include "scene/Sprite.h"
+
+#include "render/Render.h"
+#include "render/ResourceCache.h"
+
+void vk_Sprite::SetProperties(const vk_DataTable& table) {
+    vk_Object::SetProperties(table);
+    int32_t frame = 0;
+    if (table.GetValue("frame", frame)) SetFrame(frame);
+}
+
+void vk_Sprite::GetProperties(vk_DataTable& table, bool withDrawSize) const {
+    vk_Object::GetProperties(table, withDrawSize);
+    table.SetValue("frame", GetFrame());
+}
+
+vk_Rect vk_Sprite::GetDrawRect() const { return texture ? texture->GetFrameRect(drawState) : vk_Rect{}; }
+
+bool vk_Sprite::HitTest(float x, float y, const vk_DrawState& state) const {
+    if (texture && !inputRectSet) return texture->HitTest(x, y, state);
+    return vk_Object::HitTest(x, y, state);
+}
+
+void vk_Sprite::Start() {
+    if (started) return;
+    started = true;
+    // A frame number other than 0 names an atlas; frame 0 a plain picture. A
+    // failed plain lookup is not repeated: it cannot succeed and would only log twice.
+    if (vk_ResourceCache* cache = GetResourceCache())
+        texture = GetFrame() != 0 ? cache->GetFrameTexture(res) : cache->GetTexture(res);
+    if (texture) FitInputRect();
+}
+
+void vk_Sprite::Stop() {
+    if (!started) return;
+    texture.reset();
+    started = false;
+}
+
+void vk_Sprite::OnDraw(vk_Render& render, const vk_DrawState& state) {
+    if (texture) render.DrawTexture(texture, state);
+}
+
+void vk_Sprite::SetFrame(int32_t n) {
+    drawState.frame = n;
+    if (texture) FitInputRect();
+}
+
+void vk_Sprite::FitInputRect() {
+    if (!inputRectSet) inputRect = texture->GetFrameRect(drawState);
+}

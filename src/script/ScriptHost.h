@@ -1,0 +1,85 @@
+#pragma once
+// The script host: the one Lua state of the game, the conversions between
+// variant data and Lua values, engine functions callable from scripts,
+// handler chunks, the queue of deferred handler calls drained once per frame,
+// and module files (an ".xml" object tree and a ".lua" body).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ScriptHostInterface.h"
+#include "script/LuaScript.h"
+#include "scene/Object.h"
+
+struct lua_State;
+
+class vk_ScriptHost final : public vk_ScriptHostInterface {
+public:
+    // Opens the state and installs the host as the running one.
+    vk_ScriptHost();
+    // Releases the queued calls, then closes the state.
+    ~vk_ScriptHost() override;
+    vk_ScriptHost(const vk_ScriptHost&) = delete;
+    vk_ScriptHost& operator=(const vk_ScriptHost&) = delete;
+
+    // Converts the value on top of the host's stack and pops it.
+    std::unique_ptr<vk_Data> ToData();
+    // Pushes the Lua value of `value` onto the host's stack.
+    void PushData(const vk_Data& value);
+    // The same conversions on any thread of a state owned by a vk_LuaState (a
+    // function value from a state nobody owns becomes an invalid chunk).
+    static std::unique_ptr<vk_Data> ToData(lua_State* L);
+    static void PushData(lua_State* L, const vk_Data& value);
+
+    vk_DataScriptFunction MakeFunction(const std::string& text) override;
+    bool Execute(const vk_DataScriptFunction& function, const vk_DataArray& arguments) override;
+    bool Run(const vk_DataScriptFunction& function, const std::string& sender, bool deferred) override;
+    bool SameFunction(const vk_DataScriptFunction& a, const vk_DataScriptFunction& b) override;
+    void SetGlobal(const vk_Data& value, const std::string& name) override;
+    std::unique_ptr<vk_Data> GetGlobal(const std::string& name) override;
+    void Register(const std::string& name, vk_EngineFunction function, int32_t tag) override;
+    int32_t RunPending() override;
+    void CompileModule(const std::string& source, const std::string& name) override;
+    void LoadModule(const std::string& path) override;
+
+    // The state (null if it could not be opened).
+    lua_State* GetState() const { return state ? state->Get() : nullptr; }
+    size_t CountPending() const { return pending.size(); }
+
+private:
+    struct PendingCall {
+        vk_DataScriptFunction function;
+        std::string sender;
+    };
+
+    // The one native function behind every registered engine function.
+    static int Dispatch(lua_State* L);
+
+    // Registered engine functions; the state's closures point at them, so they
+    // outlive it.
+    std::vector<std::unique_ptr<vk_EngineFunction>> functions;
+    std::vector<PendingCall> pending;
+    std::shared_ptr<vk_LuaState> state;
+};
+
+// A module while it loads: what its description and body gave so far.
+class vk_ScriptModule {
+public:
+    explicit vk_ScriptModule(std::string modulePath) : path(std::move(modulePath)) {}
+
+    // Reads a module description: the name, and the object tree made through
+    // the object factory from the first element inside "objs". True when the
+    // text is a valid description, so the body is to be read; text that is no
+    // XML is ignored silently, a document without "module" is logged.
+    bool ReadDescription(const std::string& xmlText);
+    // Moves the root's children, first child first, under the storage root
+    // "vk_storage", then destroys the root.
+    void Activate();
+
+    std::string name = "dummymodule";
+    std::string path;
+    std::unique_ptr<vk_Object> root;
+    std::string source;
+};
