@@ -1,0 +1,112 @@
+-- The attic: find the twelve hidden things, then open the padlock with the key.
+-- Every step a player takes is also written to the log, which the end-to-end
+-- tests read.
+
+local ITEMS = {"star", "heart", "ring", "bell", "candle", "feather", "apple", "cup", "moon", "leaf", "gem", "shell"}
+local COUNTER_X, COUNTER_Y = 512, 734
+
+private.found = {}
+private.count = 0
+private.overLock = false
+private.lockOpen = false
+private.keptInHand = false
+
+local function Say(key)
+    ObjSet("attic_message", {text = key, alp = 1})
+    -- The message fades after a while; saying something new starts again.
+    ObjAnimate("attic_message", "alp", 0, 0, nil, {0, 0, 1, 5, 0, 1, 6.5, 0, 0})
+end
+
+local function UpdateCounter()
+    ObjSet("attic_counter", {param0 = tostring(private.count), param1 = tostring(#ITEMS)})
+    DbgTrace("counter: " .. StringGet("found_counter", tostring(private.count), tostring(#ITEMS)))
+end
+
+-- A found thing lets go of the mouse, fades and flies to the counter, then goes.
+function private.OnItemDown(params)
+    local name = params.sender
+    if private.found[name] then return end
+    private.found[name] = true
+    private.count = private.count + 1
+    SndPlay("assets/sounds/click", "sfx", false, true)
+    local at = ObjGet(name)
+    ObjSet(name, {input = false})
+    ObjAnimate(name, "pos_xy", 0, 0, private.OnItemGone,
+               {0, 0, at.pos_x, at.pos_y, 0.7, 2, COUNTER_X, COUNTER_Y})
+    ObjAnimate(name, "alp", 0, 0, nil, {0, 0, 1, 0.7, 1, 0})
+    ObjAnimate(name, "scale_xy", 0, 0, nil, {0, 0, 1, 1, 0.7, 0, 0.4, 0.4})
+    DbgTrace("found " .. name)
+    UpdateCounter()
+    if private.count == #ITEMS then Say("all_found") end
+end
+
+function private.OnItemGone(params)
+    DbgTrace("gone " .. params.sender)
+    ObjDelete(params.sender)
+end
+
+-- The key: dragged with the button held, dropped on release. Over the padlock
+-- it opens it; anywhere else it stays in hand.
+function private.OnKeyStartDrag()
+    DbgTrace("key picked up")
+    Say("key_hint")
+end
+
+-- After a refused drop the key goes on following the pointer.
+function private.OnKeyDrag()
+    if private.keptInHand then
+        private.keptInHand = false
+        DbgTrace("key follows the pointer")
+    end
+end
+
+function private.OnLockEnterDrag() private.overLock = true end
+function private.OnLockLeaveDrag() private.overLock = false end
+
+function private.OnKeyDrop()
+    if private.overLock and not private.lockOpen then
+        private.lockOpen = true
+        ObjDelete("attic_key")
+        ObjSet("attic_lock", {res = "assets/pictures/lock_open"})
+        SndPlay("assets/sounds/click", "sfx", false, true)
+        Say("lock_open")
+        DbgTrace("lock opened")
+    else
+        ObjDoNotDrop()
+        private.keptInHand = true
+        Say("key_wrong")
+        DbgTrace("key kept in hand")
+    end
+end
+
+-- Every few seconds a glint shows where something is still hidden.
+function private.OnHintTimer()
+    for _, name in ipairs(ITEMS) do
+        if not private.found[name] then
+            local at = ObjGet(name)
+            ObjSet("attic_sparkle", {pos_x = at.pos_x, pos_y = at.pos_y})
+            ObjAnimate("attic_sparkle", "alp", 0, 0, nil, {0, 0, 0, 0.4, 0, 1, 1.2, 0, 0})
+            break
+        end
+    end
+    ObjSet("attic_hint_timer", {time = 6, playing = true})
+end
+
+function public.Start()
+    for _, name in ipairs(ITEMS) do
+        ObjSet(name, {event_mdown = private.OnItemDown})
+    end
+    ObjSet("attic_key", {event_startdrag = private.OnKeyStartDrag, event_dragdrop = private.OnKeyDrop,
+                         event_drag = private.OnKeyDrag})
+    ObjSet("attic_lock", {event_menter_drag = private.OnLockEnterDrag, event_mleave_drag = private.OnLockLeaveDrag})
+
+    ObjCreate("attic_hint_timer", "timer")
+    ObjAttach("attic_hint_timer", "attic_scene")
+    ObjSet("attic_hint_timer", {time = 6, playing = true, endtrig = private.OnHintTimer})
+
+    ObjAttach("attic_scene", "vk_origin")
+    SndPlay("assets/sounds/ambience", "env", true, false, 2)
+    Say("intro")
+    UpdateCounter()
+    DbgTrace("attic ready")
+end

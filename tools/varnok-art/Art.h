@@ -1,0 +1,16 @@
+#pragma once
+// The sample game's pictures, curtain grid and sounds, painted and synthesised
+// from code so that the repository keeps no binary asset. Every run writes the
+// same bytes: all randomness comes from fixed seeds.
+
+#include <array>
+#include <string>
+
+// The hidden items, each written as "pictures/items/<name>.png".
+inline constexpr std::array<const char*, 12> vk_artItemNames = {"ring",    "star",  "moon",   "bell", "cup",   "leaf",
+                                                                "feather", "apple", "candle", "gem",  "heart", "shell"};
+
+// Writes every picture, the grid file, the licence note and the sounds below
+// `assetsFolder` ("pictures/...", "sounds/..."), making the folders. On failure
+// `error` names the file and the reason.
+bool vk_MakeArt(const std::string& assetsFolder, std::string& error);

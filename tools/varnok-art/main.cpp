@@ -1,0 +1,22 @@
+// varnok-art <assets-folder>
+// Paints the sample game's pictures and curtain grid and synthesises its
+// sounds into "pictures/" and "sounds/" below the folder. The output is the
+// same on every run, so the build can make it instead of keeping binary files.
+
+#include <cstdio>
+#include <string>
+
+#include "varnok-art/Art.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: varnok-art <assets-folder>\n");
+        return 2;
+    }
+    std::string error;
+    if (!vk_MakeArt(argv[1], error)) {
+        std::fprintf(stderr, "varnok-art: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
