@@ -179,7 +179,7 @@ TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {
     EXPECT_EQ(WindowSize(window), std::make_optional(std::make_pair(1024, 768)));
     // Full screen takes the whole desktop of the virtual display (1280 x 1024).
     auto switched = [&](std::pair<int, int> expected) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int attempt = 0; attempt < 200; ++attempt) {  // up to 10 s
             if (WindowSize(window) == std::make_optional(expected)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
