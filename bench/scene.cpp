@@ -111,20 +111,21 @@ void DrawPass(benchmark::State& state) {
     NoteObjectCount(state);
 }
 
-void LuaObjSet(benchmark::State& state) {
+// A thousand calls of `public.Set(i)` from Lua, as the module `name` defines it.
+void ThousandLuaCalls(benchmark::State& state, const char* moduleSource, const std::string& name) {
     World& world = TheWorld();
-    world.host.CompileModule("function public.Set(i) ObjSet('s42', {pos_x = i}) end", "benchset");
-    const vk_DataScriptFunction call = world.host.MakeFunction("for i = 1, 1000 do benchset.Set(i) end");
+    world.host.CompileModule(moduleSource, name);
+    const vk_DataScriptFunction call = world.host.MakeFunction("for i = 1, 1000 do " + name + ".Set(i) end");
     for (auto _ : state) world.host.Execute(call, vk_DataArray());
     state.counters["calls"] = 1000;
 }
 
+void LuaObjSet(benchmark::State& state) {
+    ThousandLuaCalls(state, "function public.Set(i) ObjSet('s42', {pos_x = i}) end", "benchset");
+}
+
 void LuaPlainCall(benchmark::State& state) {
-    World& world = TheWorld();
-    world.host.CompileModule("local t = {} function public.Set(i) t.pos_x = i end", "benchplain");
-    const vk_DataScriptFunction call = world.host.MakeFunction("for i = 1, 1000 do benchplain.Set(i) end");
-    for (auto _ : state) world.host.Execute(call, vk_DataArray());
-    state.counters["calls"] = 1000;
+    ThousandLuaCalls(state, "local t = {} function public.Set(i) t.pos_x = i end", "benchplain");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "assets/DataProviderArchive.h"
 #include "assets/FileManager.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -35,11 +36,8 @@ void ReadTwice(vk_FileManager& files, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-fuzz-archive-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    g_folder = pattern;
+    QuietStandardOutput();
+    g_folder = MakePrivateFolder().string();
     std::filesystem::create_directories(g_folder + "/assets");
     if (chdir(g_folder.c_str()) != 0) std::abort();
     setenv("XDG_DATA_HOME", (g_folder + "/userdata").c_str(), 1);

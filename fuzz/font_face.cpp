@@ -12,10 +12,10 @@
 #include "render/Font.h"
 #include "render/FontFile.h"
 #include "render/FreeType.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "render/ImageFile.h"
 #include "render/RecordingDevice.h"
 #include "render/ResourceCache.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -26,15 +27,10 @@ namespace fs = std::filesystem;
 std::vector<std::shared_ptr<vk_Texture>> g_pages;
 
 void LoadPages(vk_ResourceCache& cache) {
-    std::string pattern = (fs::temp_directory_path() / "varnok-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    const fs::path folder = pattern;
+    const fs::path folder = MakePrivateFolder();
     fs::create_directories(folder / "assets" / "fuzz");
-    std::vector<uint8_t> rgba(8 * 8 * 4, 200);
-    std::string error;
-    if (!vk_WritePng((folder / "assets" / "fuzz" / "page.png").string(), rgba.data(), 8, 8, error)) std::abort();
-    for (size_t pixel = 0; pixel < 64; pixel += 3) rgba[pixel * 4 + 3] = 0;
-    if (!vk_WritePng((folder / "assets" / "fuzz" / "holes.png").string(), rgba.data(), 8, 8, error)) std::abort();
+    WriteTestPage(folder / "assets" / "fuzz" / "page.png", false);
+    WriteTestPage(folder / "assets" / "fuzz" / "holes.png", true);
 
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
@@ -83,8 +79,7 @@ void CheckFrame(const vk_FrameTexture& texture, int32_t number) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     // Alive for the whole run; the process ends without tearing them down.
     static vk_FileManager files;
     static vk_ResourceCache cache;

@@ -17,6 +17,7 @@
 #include "render/ResourceCache.h"
 #include "scene/Grid.h"
 #include "scene/Scene.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -31,13 +32,10 @@ vk_Render_Impl* g_render = nullptr;
 // A private game folder with the one picture grids may name ("page"), entered
 // for the whole run: the textures load through the file manager.
 void EnterFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnok-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    fs::create_directories(fs::path(pattern) / "assets" / "fuzz");
-    std::vector<uint8_t> rgba(8 * 8 * 4, 200);
-    std::string error;
-    if (!vk_WritePng(pattern + "/assets/fuzz/page.png", rgba.data(), 8, 8, error)) std::abort();
-    fs::current_path(pattern);
+    const fs::path folder = MakePrivateFolder();
+    fs::create_directories(folder / "assets" / "fuzz");
+    WriteTestPage(folder / "assets" / "fuzz" / "page.png", false);
+    fs::current_path(folder);
 }
 
 void Step(float seconds) {
@@ -65,8 +63,7 @@ void CheckFrame(const vk_Grid& grid) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     EnterFolder();
     // Alive for the whole run; the process ends without tearing them down.
     static vk_FileManager files;

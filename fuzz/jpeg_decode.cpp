@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/ImageFile.h"
+#include "FuzzSupport.h"
 
 namespace {
 // A truncated JPEG still decodes (the missing part grey), so a few header bytes
@@ -16,21 +17,15 @@ constexpr int32_t kMaxSide = 1024;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     vk_Image image;
-    if (!vk_DecodeJpeg(bytes, "assets/fuzz.jpg", image, kMaxSide)) {
-        if (image.width != 0 || image.height != 0 || !image.pixels.empty()) std::abort();
-        return 0;
-    }
-    if (image.width <= 0 || image.height <= 0 || image.width > kMaxSide || image.height > kMaxSide ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
-        std::abort();
+    CheckDecodedImage(vk_DecodeJpeg(bytes, "assets/fuzz.jpg", image, kMaxSide), image, kMaxSide);
+    // A JPEG has no transparency.
     for (size_t alpha = 3; alpha < image.pixels.size(); alpha += 4)
         if (image.pixels[alpha] != 255) std::abort();
     return 0;

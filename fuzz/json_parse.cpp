@@ -9,10 +9,10 @@
 
 #include "foundation/JsonParser.h"
 #include "foundation/JsonWriter.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     return 0;
 }
 

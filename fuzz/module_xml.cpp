@@ -13,6 +13,7 @@
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 #include "script/ScriptHost.h"
+#include "FuzzSupport.h"
 
 namespace {
 vk_ScriptHost* g_host = nullptr;
@@ -28,8 +29,7 @@ void Settle() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     // Alive for the whole run; the process ends without tearing them down.
     static vk_ObjectFactory factory;
     factory.RegisterType<vk_Object>("obj");

@@ -8,22 +8,16 @@
 #include <string>
 
 #include "render/ImageFile.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     vk_Image image;
-    if (!vk_DecodePng(bytes, "assets/fuzz.png", image)) {
-        if (image.width != 0 || image.height != 0 || !image.pixels.empty()) std::abort();
-        return 0;
-    }
-    if (image.width <= 0 || image.height <= 0 || image.width > vk_maxImageSide || image.height > vk_maxImageSide ||
-        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
-        std::abort();
+    CheckDecodedImage(vk_DecodePng(bytes, "assets/fuzz.png", image), image, vk_maxImageSide);
     return 0;
 }

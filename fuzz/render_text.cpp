@@ -13,6 +13,7 @@
 
 #include "render/Font.h"
 #include "render/FreeType.h"
+#include "FuzzSupport.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ struct Fonts {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Error reports are echoed to standard output; keep the fuzzer's log readable.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    QuietStandardOutput();
     return 0;
 }
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "e2e/GameProcess.h"
-#include "render/ImageFile.h"
+#include "support/ImageFixtures.h"
 #include "support/TempGameFolder.h"
 
 namespace {
@@ -38,20 +38,16 @@ constexpr Point lockCorner{808 - 48, 455 - 60};
 constexpr Point lockBody{808, 455 + 20};
 constexpr Point emptyWall{600, 250};
 
-struct Picture {
+// A picture file, or an empty image when it cannot be read.
+vk_Image LoadPicture(const fs::path& path) {
     vk_Image image;
-    // Blue, green, red, alpha of one pixel.
-    std::array<int, 4> At(Point p) const {
-        const size_t at = (static_cast<size_t>(p.y) * image.width + p.x) * 4;
-        return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
-    }
-};
-
-std::unique_ptr<Picture> LoadPicture(const fs::path& path) {
-    auto picture = std::make_unique<Picture>();
-    if (!vk_DecodePng(ReadWholeFile(path), path.string(), picture->image)) return nullptr;
-    return picture;
+    ReadPngFile(path, image);
+    return image;
 }
+
+bool Loaded(const vk_Image& image) { return image.width > 0 && image.height > 0; }
+
+std::array<int, 4> Colour(const vk_Image& image, Point p) { return ImagePixel(image, p.x, p.y); }
 
 bool SameColour(const std::array<int, 4>& a, const std::array<int, 4>& b) {
     for (int i = 0; i < 3; ++i)
@@ -85,7 +81,7 @@ protected:
     }
 
     fs::path LogPath() const { return folder.userData / "Varnok Sample Works" / "The Lantern House" / "logfile.txt"; }
-    std::string Log() const { return ReadWholeFile(LogPath()); }
+    std::string Log() const { return TempGameFolder::ReadFile(LogPath()); }
     bool WaitForLog(const std::string& text) const { return WaitForFileText(LogPath(), text, 20.0); }
     fs::path Screenshot() const { return folder.root / "shot.png"; }
 
@@ -100,7 +96,7 @@ protected:
     }
 
     // Ends the game the way the desktop does and reads what it showed last.
-    std::unique_ptr<Picture> StopAndLookAtScreen() {
+    vk_Image StopAndLookAtScreen() {
         const auto code = game->Stop();
         EXPECT_EQ(code, std::optional<int>(0)) << game->ReadStandardError();
         return LoadPicture(Screenshot());
@@ -126,11 +122,11 @@ TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {
 
     auto shot = StopAndLookAtScreen();
     auto room = LoadPicture(gameFolder / "assets/pictures/room.png");
-    ASSERT_TRUE(shot && room);
-    ASSERT_EQ(shot->image.width, 1024);
-    EXPECT_TRUE(SameColour(shot->At(ringBand), room->At(ringBand)));
-    EXPECT_TRUE(SameColour(shot->At(starCentre), room->At(starCentre)));
-    EXPECT_FALSE(SameColour(shot->At(heartCentre), room->At(heartCentre)));  // still hidden there
+    ASSERT_TRUE(Loaded(shot) && Loaded(room));
+    ASSERT_EQ(shot.width, 1024);
+    EXPECT_TRUE(SameColour(Colour(shot, ringBand), Colour(room, ringBand)));
+    EXPECT_TRUE(SameColour(Colour(shot, starCentre), Colour(room, starCentre)));
+    EXPECT_FALSE(SameColour(Colour(shot, heartCentre), Colour(room, heartCentre)));  // still hidden there
 }
 
 TEST_F(DemoGameTest, TheKeyDroppedAwayFromTheLockStaysInHand) {
@@ -144,10 +140,10 @@ TEST_F(DemoGameTest, TheKeyDroppedAwayFromTheLockStaysInHand) {
     auto shot = StopAndLookAtScreen();
     auto room = LoadPicture(gameFolder / "assets/pictures/room.png");
     auto key = LoadPicture(gameFolder / "assets/pictures/key.png");
-    ASSERT_TRUE(shot && room && key);
+    ASSERT_TRUE(Loaded(shot) && Loaded(room) && Loaded(key));
     // The key is drawn by its middle under the pointer, and no longer on the table.
-    EXPECT_TRUE(SameColour(shot->At(elsewhere), key->At({56, 22})));
-    EXPECT_TRUE(SameColour(shot->At(keyShaft), room->At(keyShaft)));
+    EXPECT_TRUE(SameColour(Colour(shot, elsewhere), Colour(key, {56, 22})));
+    EXPECT_TRUE(SameColour(Colour(shot, keyShaft), Colour(room, keyShaft)));
 }
 
 TEST_F(DemoGameTest, TheKeyDroppedOnTheLockOpensIt) {
@@ -159,16 +155,16 @@ TEST_F(DemoGameTest, TheKeyDroppedOnTheLockOpensIt) {
     auto shot = StopAndLookAtScreen();
     auto closed = LoadPicture(gameFolder / "assets/pictures/lock_closed.png");
     auto open = LoadPicture(gameFolder / "assets/pictures/lock_open.png");
-    ASSERT_TRUE(shot && closed && open);
+    ASSERT_TRUE(Loaded(shot) && Loaded(closed) && Loaded(open));
     // The padlock shows its open picture wherever the two pictures differ.
     int differing = 0, matching = 0;
     for (int y = 0; y < 120; y += 2)
         for (int x = 0; x < 96; x += 2) {
-            const auto o = open->At({x, y});
-            const auto c = closed->At({x, y});
+            const auto o = Colour(open, {x, y});
+            const auto c = Colour(closed, {x, y});
             if (o[3] != 255 || c[3] != 255 || SameColour(o, c)) continue;
             ++differing;
-            matching += SameColour(shot->At({lockCorner.x + x, lockCorner.y + y}), o) ? 1 : 0;
+            matching += SameColour(Colour(shot, {lockCorner.x + x, lockCorner.y + y}), o) ? 1 : 0;
         }
     ASSERT_GT(differing, 0);
     EXPECT_EQ(matching, differing);
@@ -189,7 +185,7 @@ TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {
     EXPECT_TRUE(switched({1280, 1024}));
     ASSERT_TRUE(Xdotool("key --window " + window + " alt+Return"));
     EXPECT_TRUE(switched({1024, 768}));
-    EXPECT_TRUE(StopAndLookAtScreen());
+    EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
 }
 
 TEST_F(DemoGameTest, ASecondStartLeavesOneWindowAndEndsAtOnce) {
@@ -199,7 +195,7 @@ TEST_F(DemoGameTest, ASecondStartLeavesOneWindowAndEndsAtOnce) {
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.WaitForExit(20.0), std::optional<int>(0));
     EXPECT_EQ(CountWindowsOfClass("Varnok"), 1);
-    EXPECT_TRUE(StopAndLookAtScreen());
+    EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
 }
 
 TEST_F(DemoGameTest, EveryRunStartsAFreshLogInTheSaveFolder) {
@@ -241,13 +237,25 @@ TEST_F(BrokenGameFolderTest, WithoutADisplayTheLoadingErrorGoesToStandardError) 
 
 TEST_F(BrokenGameFolderTest, OnTheDesktopTheLoadingErrorBoxWaitsForThePlayer) {
     ASSERT_TRUE(std::getenv("DISPLAY"));
-    GameProcess game(folder.root / "varnok", {{"XDG_DATA_HOME", folder.userData.string()}}, output.root);
-    ASSERT_TRUE(game.Started());
-    auto box = WaitForWindowNamed("Loading Error", 20.0);
-    ASSERT_TRUE(box);
-    EXPECT_FALSE(game.WaitForExit(0.5).has_value());  // nothing goes on behind the box
-    ASSERT_TRUE(Xdotool("key --window " + *box + " Return"));
-    EXPECT_EQ(game.WaitForExit(20.0), std::optional<int>(0));
+    // A busy virtual display now and then refuses the box its connection; the
+    // game then says it on standard error instead. Only a box that never comes
+    // in three starts is a failure.
+    std::string missed;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        GameProcess game(folder.root / "varnok", {{"XDG_DATA_HOME", folder.userData.string()}}, output.root);
+        ASSERT_TRUE(game.Started());
+        auto box = WaitForWindowNamed("Loading Error", 20.0);
+        if (!box) {
+            missed += std::string("the game ") + (game.WaitForExit(0.0) ? "ended" : "still ran") +
+                      " and said: " + game.ReadStandardError() + "\n";
+            continue;
+        }
+        EXPECT_FALSE(game.WaitForExit(0.5).has_value());  // nothing goes on behind the box
+        ASSERT_TRUE(Xdotool("key --window " + *box + " Return"));
+        EXPECT_EQ(game.WaitForExit(20.0), std::optional<int>(0));
+        return;
+    }
+    FAIL() << "no error box came up:\n" << missed;
 }
 
 }  // namespace

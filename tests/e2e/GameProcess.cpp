@@ -8,10 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "support/TempGameFolder.h"
 
 extern char** environ;
 
@@ -96,18 +97,11 @@ std::optional<int> GameProcess::Stop(double seconds) {
     return WaitForExit(seconds);
 }
 
-std::string GameProcess::ReadStandardError() const { return ReadWholeFile(errorPath); }
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string GameProcess::ReadStandardError() const { return TempGameFolder::ReadFile(errorPath); }
 
 bool WaitForFileText(const std::filesystem::path& path, const std::string& text, double seconds) {
     const auto deadline = Deadline(seconds);
-    while (ReadWholeFile(path).find(text) == std::string::npos) {
+    while (TempGameFolder::ReadFile(path).find(text) == std::string::npos) {
         if (Clock::now() > deadline) return false;
         Nap();
     }

@@ -39,7 +39,6 @@ private:
 
 // Polls `path` until it contains `text`, for at most `seconds`.
 bool WaitForFileText(const std::filesystem::path& path, const std::string& text, double seconds);
-std::string ReadWholeFile(const std::filesystem::path& path);
 
 // Runs xdotool with `arguments`, answering its standard output (trimmed), or
 // nothing when it failed. The X server now and then refuses a client right

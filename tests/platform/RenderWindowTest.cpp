@@ -180,9 +180,8 @@ TEST(ExecutableWindowTest, TheScreenshotVariableWritesTheLastFrame) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    const std::string bytes = TempGameFolder::ReadFile(shot);
     vk_Image image;
-    ASSERT_TRUE(vk_DecodePng(bytes, shot.string(), image));
+    ASSERT_TRUE(ReadPngFile(shot, image));
     EXPECT_EQ(image.width, 1024);
     EXPECT_EQ(image.height, 768);
     for (size_t at : {size_t{0}, image.pixels.size() / 2, image.pixels.size() - 4}) {

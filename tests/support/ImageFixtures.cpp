@@ -79,3 +79,12 @@ std::vector<uint8_t> TexturePixel(const vk_DeviceTexture* texture, int32_t x, in
     const size_t at = (static_cast<size_t>(y) * recorded->width + x) * 4;
     return {recorded->pixels.begin() + at, recorded->pixels.begin() + at + 4};
 }
+
+bool ReadPngFile(const std::filesystem::path& path, vk_Image& image) {
+    return vk_DecodePng(TempGameFolder::ReadFile(path), path.string(), image);
+}
+
+std::array<int, 4> ImagePixel(const vk_Image& image, int32_t x, int32_t y) {
+    const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
+    return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};
+}

@@ -2,11 +2,14 @@
 // Test helpers: picture files made at test time with libpng and libjpeg, and a
 // game folder with a file manager, a resource cache and a recording device.
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "assets/FileManager.h"
+#include "render/ImageFile.h"
 #include "render/RecordingDevice.h"
 #include "render/ResourceCache.h"
 #include "support/LogCapture.h"
@@ -19,6 +22,11 @@ std::string MakeJpeg(int32_t width, int32_t height, int channels, const std::vec
 
 // A picture of one RGBA (or RGB, grey) value everywhere.
 std::vector<uint8_t> Fill(int32_t width, int32_t height, std::vector<uint8_t> pixel);
+
+// Decodes the PNG file at `path` as the engine does; false when it cannot.
+bool ReadPngFile(const std::filesystem::path& path, vk_Image& image);
+// The pixel at (x, y) in memory order: blue, green, red, alpha.
+std::array<int, 4> ImagePixel(const vk_Image& image, int32_t x, int32_t y);
 
 // The BGRA pixel at (x, y) of a recording device texture.
 std::vector<uint8_t> TexturePixel(const vk_DeviceTexture* texture, int32_t x, int32_t y);

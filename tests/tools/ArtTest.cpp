@@ -14,6 +14,7 @@
 #include "platform/OggDecoder.h"
 #include "render/ImageFile.h"
 #include "scene/Grid.h"
+#include "support/ImageFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
 #include "varnok-art/Art.h"
@@ -22,10 +23,7 @@ namespace {
 
 struct Picture {
     vk_Image image;
-    int Alpha(int x, int y) const {
-        return image
-            .pixels[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4 + 3];
-    }
+    int Alpha(int x, int y) const { return ImagePixel(image, x, y)[3]; }
 };
 
 struct Sound {
@@ -53,7 +51,7 @@ protected:
 
     static Picture Load(const std::string& relative) {
         Picture picture;
-        EXPECT_TRUE(vk_DecodePng(TempGameFolder::ReadFile(Path(relative)), relative, picture.image)) << relative;
+        EXPECT_TRUE(ReadPngFile(Path(relative), picture.image)) << relative;
         return picture;
     }
 
