@@ -19,7 +19,7 @@
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
-#include "script/EngineScriptApi.h"
+#include "engine/EngineScriptApi.h"
 #include "script/ScriptHost.h"
 #include "support/RatioReporter.h"
 
@@ -45,8 +45,7 @@ struct World {
         render->Init(1024, 768);
         const vk_Color white{1, 1, 1};
         texture->CreateFilled(16, 16, &white);
-        factory.RegisterType<vk_Object>("obj");
-        factory.RegisterType<vk_Sprite>("spr");
+        RegisterSceneKinds(factory);
         RegisterEngineScriptApi(host);
         parent = scene.AddToOrigin(std::make_unique<vk_Object>("parent"));
 
@@ -85,7 +84,7 @@ void ProcessPass(benchmark::State& state) {
 void PointerMove(benchmark::State& state) {
     World& world = TheWorld();
     vk_InputEvent move;
-    move.kind = vk_InputMove;
+    move.kind = vk_InputKind::Move;
     move.code = vk_mouseCode;
     float x = 0;
     for (auto _ : state) {

@@ -19,33 +19,29 @@ namespace {
 vk_ScriptHost* g_host = nullptr;
 
 // Leaves the process as the input found it, so that libFuzzer's leak check
-// sees only real leaks: the compiled handlers are collected and the names the
-// input made are dropped from the scene's registry.
-void Settle() {
-    lua_gc(g_host->GetState(), LUA_GCCOLLECT, 0);
-    auto& registry = GetSceneState().registry;
-    std::erase_if(registry, [](const auto& entry) { return entry.second == nullptr; });
-}
+// sees only real leaks: the compiled handlers are collected.
+void Settle() { lua_gc(g_host->GetState(), LUA_GCCOLLECT, 0); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     QuietStandardOutput();
     // Alive for the whole run; the process ends without tearing them down.
     static vk_ObjectFactory factory;
-    factory.RegisterType<vk_Object>("obj");
-    static vk_Scene scene;
+    RegisterSceneKinds(factory);
     static vk_ScriptHost host;
     g_host = &host;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A scene of its own: the names an input registers go with it.
+    vk_Scene scene;
     vk_ScriptModule module("assets/fuzz/module");
     const bool valid = module.ReadDescription(std::string(reinterpret_cast<const char*>(data), size));
     if (!valid && (module.root || module.name != "dummymodule")) std::abort();
     const int32_t moved = module.root ? module.root->CountChildren(false) : 0;
 
-    vk_Object& storage = GetScene()->GetStorage();
+    vk_Object& storage = scene.GetStorage();
     module.Activate();
     if (module.root || storage.CountChildren(false) != moved) std::abort();
     for (const auto& child : storage.GetChildren())

@@ -4,7 +4,7 @@
 #include "assets/BinaryReader.h"
 #include "assets/DataProviderArchive.h"
 #include "assets/SaveContainer.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/JsonParser.h"
 #include "foundation/JsonWriter.h"
 

@@ -3,7 +3,7 @@
 #include <tinyxml2.h>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/Config.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "assets/ConfigFile.h"
 #include "assets/FileManager.h"
 #include "assets/StringStore.h"
 #include "engine/Varnok_Impl.h"
@@ -8,13 +9,9 @@
 #include "media/SoundHub.h"
 #include "render/FreeType.h"
 #include "render/ResourceCache.h"
-#include "scene/Grid.h"
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
-#include "scene/Sprite.h"
-#include "scene/Text.h"
-#include "scene/TimerObj.h"
-#include "script/EngineScriptApi.h"
+#include "engine/EngineScriptApi.h"
 #include "script/ScriptHost.h"
 
 namespace {
@@ -37,14 +34,6 @@ struct Singletons {
 
 std::unique_ptr<Singletons> g_engine;
 
-void RegisterObjectKinds(vk_ObjectFactory& factory) {
-    factory.RegisterType<vk_Object>("obj");
-    factory.RegisterType<vk_Sprite>("spr");
-    factory.RegisterType<vk_Text>("text");
-    factory.RegisterType<vk_Grid>("grid");
-    factory.RegisterType<vk_TimerObj>("timer");
-}
-
 }  // namespace
 
 void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> windowSystem,
@@ -59,14 +48,14 @@ void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> 
     s.resources = std::make_unique<vk_ResourceCache>();
     if (!GetConfig()) {
         s.config = std::make_unique<vk_Config>();
-        s.config->Load(configName);
+        LoadConfigFile(*s.config, configName);
     }
     s.scene = std::make_unique<vk_Scene>();
     s.scripts = std::make_unique<vk_ScriptHost>();
     RegisterEngineScriptApi(*s.scripts);
     s.mediator->PublishIds();
     s.factory = std::make_unique<vk_ObjectFactory>();
-    RegisterObjectKinds(*s.factory);
+    RegisterSceneKinds(*s.factory);
     if (const vk_Config* config = GetConfig()) s.strings->LoadTables(*config);
     s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig());
 }

@@ -2,7 +2,8 @@
 // The four ways the game application (and a few widgets) take part in every
 // frame, and the application itself.
 
-#include "engine/EngineTypes.h"
+#include "foundation/Input.h"
+#include "foundation/Types.h"
 
 class vk_Render;
 

@@ -74,7 +74,7 @@ void Varnok::Process(const vk_FrameTime& frameTime) {
     if (scene) {
         // Hover follows objects that move under a still pointer.
         vk_InputEvent move;
-        move.kind = vk_InputMove;
+        move.kind = vk_InputKind::Move;
         move.code = vk_mouseCode;
         move.x = pointerX;
         move.y = pointerY;
@@ -104,9 +104,11 @@ void Varnok::Draw() {
 }
 
 void Varnok::HandleInput(const vk_InputEvent& event) {
-    if (event.kind == vk_InputButtonDown || event.kind == vk_InputButtonUp || event.kind == vk_InputMove) {
+    vk_Scene* scene = GetScene();
+    if (vk_IsPointerEvent(event.kind)) {
         pointerX = event.x;
         pointerY = event.y;
+        if (scene) scene->SetPointerPosition(pointerX, pointerY);
     }
     std::vector<vk_InputListener*> asked;
     bool vetoed = false;
@@ -117,7 +119,7 @@ void Varnok::HandleInput(const vk_InputEvent& event) {
             break;
         }
     }
-    if (vk_Scene* scene = GetScene(); scene && !vetoed) scene->HandleInput(event);
+    if (scene && !vetoed) scene->HandleInput(event);
     for (vk_InputListener* listener : asked) listener->PostInput(event);
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTypes.h"
+#include "foundation/Input.h"
+#include "foundation/Types.h"
 #include "engine/Listeners.h"
 
 class vk_Render;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine/GameFolder.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/Config.h"
 #include "foundation/Mediator.h"
 #include "foundation/Messages.h"
@@ -203,28 +203,28 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
         case vk_WindowEvent::KeyUp:
         case vk_WindowEvent::AltKey:
         case vk_WindowEvent::F10Key:
-            input.kind = event.type == vk_WindowEvent::KeyUp ? vk_InputKeyUp : vk_InputKeyDown;
-            input.code = event.type == vk_WindowEvent::AltKey   ? 18
-                         : event.type == vk_WindowEvent::F10Key ? 121
+            input.kind = event.type == vk_WindowEvent::KeyUp ? vk_InputKind::KeyUp : vk_InputKind::KeyDown;
+            input.code = event.type == vk_WindowEvent::AltKey   ? vk_KeyAlt
+                         : event.type == vk_WindowEvent::F10Key ? vk_KeyF10
                                                                  : event.code;
             break;
         case vk_WindowEvent::Character:
-            input.kind = vk_InputCharacter;
+            input.kind = vk_InputKind::Character;
             input.value = event.code;
             break;
         case vk_WindowEvent::MouseMove:
         case vk_WindowEvent::ButtonDown:
         case vk_WindowEvent::ButtonUp:
-            input.kind = event.type == vk_WindowEvent::MouseMove    ? vk_InputMove
-                         : event.type == vk_WindowEvent::ButtonDown ? vk_InputButtonDown
-                                                                    : vk_InputButtonUp;
+            input.kind = event.type == vk_WindowEvent::MouseMove    ? vk_InputKind::Move
+                         : event.type == vk_WindowEvent::ButtonDown ? vk_InputKind::ButtonDown
+                                                                    : vk_InputKind::ButtonUp;
             input.code = vk_mouseCode;
             input.x = event.x;
             input.y = event.y;
             break;
         case vk_WindowEvent::Wheel:
         case vk_WindowEvent::MouseLeave:
-            input.kind = event.type == vk_WindowEvent::Wheel ? vk_InputWheel : vk_InputLeave;
+            input.kind = event.type == vk_WindowEvent::Wheel ? vk_InputKind::Wheel : vk_InputKind::Leave;
             input.value = event.type == vk_WindowEvent::Wheel ? event.code : 0;
             input.x = pointerX;
             input.y = pointerY;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "foundation/Types.h"
 
 #include "render/GraphicsDevice.h"
 

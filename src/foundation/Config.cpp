@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/Exception.h"
 #include "foundation/JsonParser.h"
 
@@ -128,16 +127,6 @@ vk_Config::~vk_Config() {
 }
 
 vk_Config* GetConfig() { return g_config; }
-
-void vk_Config::Load(const std::string& baseName) {
-    std::string bytes;
-    vk_FileManager* files = GetFileManager();
-    if (!files || files->ReadData(baseName + ".json", bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) {
-        root = std::make_shared<vk_DataTable>();  // the file manager has said what went wrong
-        return;
-    }
-    LoadFromText(bytes);
-}
 
 void vk_Config::LoadFromText(std::string_view text) {
     std::unique_ptr<vk_Data> parsed = vk_JsonParser().Parse(text);

@@ -29,11 +29,9 @@ public:
     vk_Config(const vk_Config&) = delete;
     vk_Config& operator=(const vk_Config&) = delete;
 
-    // Reads `baseName` + ".json" through the file manager, then resolves it as
-    // LoadFromText does. A missing or broken file leaves an empty configuration.
-    void Load(const std::string& baseName);
     // Parses a document, then resolves "@path" references and "{@path}"
     // placeholders. Anything but a JSON object leaves an empty configuration.
+    // (LoadConfigFile reads the document through the file manager.)
     void LoadFromText(std::string_view text);
 
     vk_Data* FindPath(std::string_view path) const { return ::FindPath(root.get(), path); }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/FloatText.h"
 #include "foundation/ScriptHostInterface.h"
 

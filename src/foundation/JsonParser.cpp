@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/Utf8.h"
 
 namespace {

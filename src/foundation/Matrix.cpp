@@ -1,5 +1,7 @@
 #include "foundation/Matrix.h"
 
+#include "foundation/Types.h"
+
 #include <cmath>
 
 bool vk_Matrix::Invert(vk_Matrix& out) const {
@@ -32,4 +34,24 @@ bool vk_Matrix::Invert(vk_Matrix& out) const {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) out.m[i][j] = static_cast<float>(a[i][j + 4]);
     return true;
+}
+
+namespace {
+struct Point {
+    float x, y;
+};
+}  // namespace
+
+bool vk_PointInMappedRect(float x, float y, const vk_Rect& rect, const vk_Matrix* matrix) {
+    Point corners[4] = {
+        {rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
+    if (matrix)
+        for (Point& corner : corners) matrix->TransformPoint(corner.x, corner.y, corner.x, corner.y);
+    bool inside = false;
+    for (int i = 0; i < 4; ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % 4];
+        if ((y < a.y) != (y < b.y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
 }

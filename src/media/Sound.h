@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/EngineTypes.h"
+#include "foundation/Types.h"
 #include "media/AudioLibrary.h"
 
 enum class vk_SoundState : int32_t {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 namespace {
 vk_SoundHub* g_soundHub = nullptr;

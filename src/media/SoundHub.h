@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTypes.h"
+#include "foundation/Types.h"
 #include "media/AudioLibrary.h"
 #include "media/Sound.h"
 

@@ -9,7 +9,7 @@ namespace {
 
 // Keys whose code does not depend on the keyboard layout.
 int32_t FixedKeyCode(SDL_Scancode scancode) {
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return 112 + (scancode - SDL_SCANCODE_F1);
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return vk_KeyF1 + (scancode - SDL_SCANCODE_F1);
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return 97 + (scancode - SDL_SCANCODE_KP_1);
     // The number row gives digits whatever its characters are.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
@@ -91,7 +91,9 @@ int32_t PunctuationPositionCode(SDL_Scancode scancode) {
 bool SystemAltHeld(uint16_t modifiers) { return (modifiers & KMOD_LALT) && !(modifiers & KMOD_CTRL); }
 
 // Keys that type a control character along with their key event.
-bool TypesControlCharacter(int32_t code) { return code == 8 || code == 9 || code == 13 || code == 27; }
+bool TypesControlCharacter(int32_t code) {
+    return code == vk_KeyBackspace || code == vk_KeyTab || code == vk_KeyEnter || code == vk_KeyEscape;
+}
 
 }  // namespace
 
@@ -228,7 +230,7 @@ void vk_SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::dequ
 
     // F10 and Alt are system keys: only their presses are reported, as events of their own.
     if (scancode == SDL_SCANCODE_F10) {
-        if (down) out.push_back({vk_WindowEvent::F10Key, 121, 0.0f, 0.0f});
+        if (down) out.push_back({vk_WindowEvent::F10Key, vk_KeyF10, 0.0f, 0.0f});
         return;
     }
     if (scancode == SDL_SCANCODE_LALT) {
@@ -236,7 +238,7 @@ void vk_SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::dequ
         if (modifiers & KMOD_CTRL)
             out.push_back({down ? vk_WindowEvent::KeyDown : vk_WindowEvent::KeyUp, 0, 0.0f, 0.0f});
         else if (down)
-            out.push_back({vk_WindowEvent::AltKey, 18, 0.0f, 0.0f});
+            out.push_back({vk_WindowEvent::AltKey, vk_KeyAlt, 0.0f, 0.0f});
         return;
     }
     if (SystemAltHeld(modifiers)) {

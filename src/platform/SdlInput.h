@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/WindowSystem.h"
+#include "foundation/Input.h"
 
 // The engine key code of a key: the classic virtual-key code for the keys the
 // engine knows, 0 for every other key. Letters follow the keyboard layout like

@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/Data.h"
 #include "foundation/Utf8.h"
 #include "render/FontFile.h"

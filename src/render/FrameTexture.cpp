@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "render/ResourceCache.h"
 
 // ---- geometry -----------------------------------------------------------------

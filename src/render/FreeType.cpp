@@ -3,7 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 namespace {
 vk_FreeType* g_freeType = nullptr;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "render/ImageFile.h"
 #include "render/TextureImpl.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineTypes.h"
+#include "foundation/Types.h"
 #include "foundation/Matrix.h"
 
 // The vertex submitted to the device: 24 bytes.

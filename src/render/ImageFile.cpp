@@ -10,7 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 // Both libraries report errors by longjmp. Every setjmp below sits in a frame
 // of its own that holds nothing with a destructor, and the C++ objects live in

@@ -58,17 +58,17 @@ uint32_t vk_PackColor(float red, float green, float blue, float alpha) {
     return (ColorByte(alpha) << 24) | (ColorByte(red) << 16) | (ColorByte(green) << 8) | ColorByte(blue);
 }
 
-void vk_BlendFactors(int32_t blendMode, vk_BlendFactor& source, vk_BlendFactor& destination) {
+void vk_BlendFactors(vk_BlendMode blendMode, vk_BlendFactor& source, vk_BlendFactor& destination) {
     switch (blendMode) {
-        case vk_BlendAdditive:
+        case vk_BlendMode::Additive:
             source = vk_BlendFactor::SourceAlpha;
             destination = vk_BlendFactor::One;
             break;
-        case vk_BlendDarken:
+        case vk_BlendMode::Darken:
             source = vk_BlendFactor::Zero;
             destination = vk_BlendFactor::OneMinusSourceColor;
             break;
-        case vk_BlendMultiply:
+        case vk_BlendMode::Multiply:
             source = vk_BlendFactor::Zero;
             destination = vk_BlendFactor::SourceColor;
             break;
@@ -268,11 +268,11 @@ void vk_Render_Impl::DrawGammaOverlay() {
     vk_TextureRef texture;
     if (gamma > 1.0f) {
         texture = white;
-        state.blendMode = vk_BlendAdditive;
+        state.blendMode = vk_BlendMode::Additive;
         state.alpha = (gamma - 1.0f) * 0.15f * 2.0f;
     } else {
         texture = black;
-        state.blendMode = vk_BlendAlpha;
+        state.blendMode = vk_BlendMode::Alpha;
         state.alpha = 1.0f - gamma;
     }
     // The 4 x 4 texture scaled and moved to cover the back buffer exactly.

@@ -10,7 +10,7 @@
 
 #include "render/GraphicsDevice.h"
 #include "render/Texture.h"
-#include "scene/DrawState.h"
+#include "render/DrawState.h"
 
 struct vk_Vertex {
     float x, y;  // object space
@@ -45,13 +45,6 @@ public:
     uint32_t Count() const { return static_cast<uint32_t>(indices.size()); }
 
     std::vector<uint16_t> indices;
-};
-
-enum vk_BlendMode : int32_t {
-    vk_BlendAlpha = 0,     // normal alpha blending (also 1 and every unknown value)
-    vk_BlendAdditive = 2,  // additive light
-    vk_BlendDarken = 3,    // darkens the target by the source colour
-    vk_BlendMultiply = 4,  // multiplies the target by the source colour
 };
 
 using vk_TextureRef = std::shared_ptr<vk_Texture>;
@@ -164,7 +157,7 @@ private:
 uint32_t vk_PackColor(float red, float green, float blue, float alpha);
 
 // Source and destination colour factors of a blend mode.
-void vk_BlendFactors(int32_t blendMode, vk_BlendFactor& source, vk_BlendFactor& destination);
+void vk_BlendFactors(vk_BlendMode blendMode, vk_BlendFactor& source, vk_BlendFactor& destination);
 
 // The projection that maps the rectangle onto the whole viewport, y downwards.
 vk_Matrix vk_ClipProjection(float x, float y, float w, float h);

@@ -6,10 +6,6 @@
 
 namespace {
 
-struct Point {
-    float x, y;
-};
-
 // The pixel that an offset into a rectangle `size` pixels long falls on,
 // truncated toward zero. A point on the far edge, or one a rounding error
 // beyond it, addresses the last pixel; a point a rounding error before the
@@ -23,20 +19,6 @@ int32_t PixelIndex(double offset, float size) {
 }
 
 }  // namespace
-
-bool vk_PointInMappedRect(float x, float y, const vk_Rect& rect, const vk_Matrix* matrix) {
-    Point corners[4] = {
-        {rect.x, rect.y}, {rect.x + rect.w, rect.y}, {rect.x + rect.w, rect.y + rect.h}, {rect.x, rect.y + rect.h}};
-    if (matrix)
-        for (Point& corner : corners) matrix->TransformPoint(corner.x, corner.y, corner.x, corner.y);
-    bool inside = false;
-    for (int i = 0; i < 4; ++i) {
-        const Point& a = corners[i];
-        const Point& b = corners[(i + 1) % 4];
-        if ((y < a.y) != (y < b.y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-    }
-    return inside;
-}
 
 bool vk_Texture::LocatePixel(float x, float y, const vk_Rect& rect, const vk_DrawState& state, int32_t& px,
                              int32_t& py) {

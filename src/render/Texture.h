@@ -7,21 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "scene/DrawState.h"
+#include "foundation/Types.h"
+#include "render/DrawState.h"
 
 class vk_DeviceTexture;
-
-struct vk_Rect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float w = 0.0f;
-    float h = 0.0f;
-};
-
-// Whether (x, y) lies inside `rect` mapped by `matrix` (left as it is when
-// null): the even-odd rule over the four mapped edges with a ray towards +x.
-// The near edges of an unrotated rectangle are inside, the far edges outside.
-bool vk_PointInMappedRect(float x, float y, const vk_Rect& rect, const vk_Matrix* matrix);
 
 // A shared resource held by the resource cache under its name.
 class vk_Resource {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "render/ImageFile.h"
 
 namespace {

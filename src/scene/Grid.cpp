@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "foundation/ScriptHostInterface.h"
 #include "render/ResourceCache.h"
 #include "scene/ObjectTrack.h"
@@ -109,24 +109,34 @@ bool vk_Grid::vk_GridRes::LoadFromText(const std::string& resourceName, const st
 
 // ---- properties ---------------------------------------------------------------
 
+const vk_PropertyTable<vk_Grid>& vk_Grid::Properties() {
+    using Table = vk_PropertyTable<vk_Grid>;
+    static const Table table{
+        Table::Field("frame", [](auto& o) -> auto& { return o.frame; }),
+        // Playing given as true plays from the first frame.
+        Table::Accessor<bool>(
+            "playing", [](const vk_Grid& o) { return o.playing; },
+            [](vk_Grid& o, bool play) {
+                o.playing = play;
+                if (!play) return;
+                o.timer = o.frameDuration;
+                o.frame = 0;
+            }),
+        Table::Field("endtrig", [](auto& o) -> auto& { return o.endtrig; }),
+    };
+    return table;
+}
+
 void vk_Grid::SetProperties(const vk_DataTable& table) {
     vk_Object::SetProperties(table);
-    table.GetValue("frame", frame);
+    Properties().Read(*this, table);
     ClampFrame();
-    const bool playingGiven = table.GetValue("playing", playing);
-    table.GetValue("endtrig", endtrig);
-    if (playingGiven && playing) {
-        timer = frameDuration;
-        frame = 0;
-    }
     RebuildMesh();
 }
 
 void vk_Grid::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
-    table.SetValue("frame", frame);
-    table.SetValue("playing", playing);
-    table.SetValue("endtrig", endtrig);
+    Properties().Write(*this, table);
 }
 
 void vk_Grid::ResetDefaults() {

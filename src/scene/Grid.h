@@ -14,6 +14,8 @@
 
 class vk_Grid : public vk_Object {
 public:
+    static constexpr const char* typeName = "grid";
+
     struct SVertex {
         float x = 0.0f;   // object space
         float y = 0.0f;
@@ -52,7 +54,7 @@ public:
     std::shared_ptr<vk_Resource> GetMainResource() const override { return texture; }
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
-    std::string GetTypeName() const override { return "grid"; }
+    std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     void LoadResources() override;
     void UnloadResources() override;
@@ -84,6 +86,7 @@ public:
     const std::string& GetTextureName() const { return textureName; }
 
 private:
+    static const vk_PropertyTable<vk_Grid>& Properties();
     void ClampFrame();
     // The mesh of the current moment: the current frame, or on the way to the next one while playing.
     void RebuildMesh();

@@ -5,30 +5,18 @@
 
 #include "foundation/ScriptHostInterface.h"
 #include "render/Render.h"
-
-vk_SceneState& GetSceneState() {
-    static vk_SceneState state;
-    return state;
-}
+#include "scene/Scene.h"
 
 // ---- life -------------------------------------------------------------------
 
-vk_Object::vk_Object() { ResetDefaults(); }
-
-vk_Object::vk_Object(const std::string& objectName) : vk_Object() { SetName(objectName); }
+vk_Object::vk_Object(const std::string& objectName) { SetName(objectName); }
 
 vk_Object::~vk_Object() {
     started = false;
     loaded = false;
-    vk_SceneState& scene = GetSceneState();
-    if (scene.hovered == this) {
-        PostEvent(vk_EventMouseLeave);
-        scene.hovered = nullptr;
-    }
-    if (scene.dragged == this) scene.dragged = nullptr;
-    if (scene.pendingDrag == this) scene.pendingDrag = nullptr;
-    tracks.clear();
-    scene.registry[name] = nullptr;
+    if (vk_Scene* scene = GetScene()) scene->ForgetObject(*this);
+    tracks.Clear();
+    if (vk_Scene* scene = GetScene()) scene->ForgetName(name);
     // The children go with this object; none of them has to leave it first.
     std::vector<std::unique_ptr<vk_Object>> doomed = std::move(children);
     children.clear();
@@ -45,20 +33,18 @@ void vk_Object::ResetDefaults() {
     drag = realDrag = false;
     processChildren = pickChildren = drawChildren = true;
     batch = false;
-    for (auto& event : events) event = vk_DataScriptFunction();
-    tracks.clear();
-    angle = 0.0f;
-    scaleX = scaleY = 1.0f;
+    events.fill(vk_DataScriptFunction());
+    tracks.Clear();
+    transform.angle = 0.0f;
+    transform.scaleX = transform.scaleY = 1.0f;
+    transform.ResetModulation();
+    transform.transformDirty = true;
     drawState = vk_DrawState();
-    animOffsetX = animOffsetY = animOffsetZ = 0.0f;
-    animAngle = 0.0f;
-    animScaleX = animScaleY = 1.0f;
     animState = vk_DrawState();
     dragX = dragY = dragZ = 0.0f;
-    attachType = 0;
+    attachType = vk_TransformParts::All;
     animTag.clear();
     worldMatrix = vk_Matrix();
-    transformDirty = true;
 }
 
 void StartTree(vk_Object* object) {
@@ -77,9 +63,10 @@ void StopTree(vk_Object* object) {
 
 void vk_Object::SetName(const std::string& newName) {
     if (newName == name) return;
-    vk_SceneState& scene = GetSceneState();
-    scene.registry[name] = nullptr;
-    scene.registry[newName] = this;
+    if (vk_Scene* scene = GetScene()) {
+        scene->ForgetName(name);
+        scene->RegisterName(newName, this);
+    }
     name = newName;
 }
 
@@ -95,103 +82,69 @@ void vk_Object::SetRes(const std::string& resourceName) {
 
 // ---- properties ---------------------------------------------------------------
 
-namespace {
-
-// The event properties in the order they are read and written, with their slots.
-constexpr struct {
-    const char* property;
-    int32_t slot;
-} eventProperties[] = {
-    {"event_mdown", vk_EventMouseDown},          {"event_mup", vk_EventMouseUp},
-    {"event_menter", vk_EventMouseEnter},        {"event_mleave", vk_EventMouseLeave},
-    {"event_menter_drag", vk_EventMouseEnterDrag}, {"event_mleave_drag", vk_EventMouseLeaveDrag},
-    {"event_dragdrop", vk_EventDragDrop},        {"event_drag", vk_EventDrag},
-    {"event_startdrag", vk_EventStartDrag},
-};
-
-}  // namespace
+const vk_PropertyTable<vk_Object>& vk_Object::Properties() {
+    using Table = vk_PropertyTable<vk_Object>;
+    auto inputRectSet = [](const vk_Object& o) { return o.inputRectSet; };
+    auto cropRectSet = [](const vk_Object& o) { return o.cropRectSet; };
+    static const Table table{
+        Table::Accessor<std::string>(
+            "name", [](const vk_Object& o) { return o.name; },
+            [](vk_Object& o, const std::string& value) { o.SetName(value); }),
+        Table::Field("pos_x", [](auto& o) -> auto& { return o.transform.posX; }),
+        Table::Field("pos_y", [](auto& o) -> auto& { return o.transform.posY; }),
+        Table::Field("pos_z", [](auto& o) -> auto& { return o.transform.posZ; }),
+        Table::Field("ang", [](auto& o) -> auto& { return o.transform.angle; }),
+        Table::Field("scale_x", [](auto& o) -> auto& { return o.transform.scaleX; }),
+        Table::Field("scale_y", [](auto& o) -> auto& { return o.transform.scaleY; }),
+        Table::Field("alp", [](auto& o) -> auto& { return o.drawState.alpha; }),
+        Table::Field("color_r", [](auto& o) -> auto& { return o.drawState.red; }),
+        Table::Field("color_g", [](auto& o) -> auto& { return o.drawState.green; }),
+        Table::Field("color_b", [](auto& o) -> auto& { return o.drawState.blue; }),
+        Table::Field("blendmode", [](auto& o) -> auto& { return o.drawState.blendMode; }),
+        Table::Field("attachtype", [](auto& o) -> auto& { return o.attachType; }),
+        Table::Field("anim_tag", [](auto& o) -> auto& { return o.animTag; }),
+        Table::Field("active", [](auto& o) -> auto& { return o.active; }),
+        Table::Field("input", [](auto& o) -> auto& { return o.input; }),
+        Table::Field("visible", [](auto& o) -> auto& { return o.visible; }),
+        Table::Field("drag", [](auto& o) -> auto& { return o.drag; }),
+        Table::Field("realdrag", [](auto& o) -> auto& { return o.realDrag; }),
+        Table::SetOnly(Table::Field("batch", [](auto& o) -> auto& { return o.batch; })),
+        Table::Field("inputrect_init", [](auto& o) -> auto& { return o.inputRectSet; }),
+        Table::When(inputRectSet, Table::Field("inputrect_x", [](auto& o) -> auto& { return o.inputRect.x; })),
+        Table::When(inputRectSet, Table::Field("inputrect_y", [](auto& o) -> auto& { return o.inputRect.y; })),
+        Table::When(inputRectSet, Table::Field("inputrect_w", [](auto& o) -> auto& { return o.inputRect.w; })),
+        Table::When(inputRectSet, Table::Field("inputrect_h", [](auto& o) -> auto& { return o.inputRect.h; })),
+        Table::Field("croprect_init", [](auto& o) -> auto& { return o.cropRectSet; }),
+        Table::When(cropRectSet, Table::Field("croprect_x", [](auto& o) -> auto& { return o.cropRect.x; })),
+        Table::When(cropRectSet, Table::Field("croprect_y", [](auto& o) -> auto& { return o.cropRect.y; })),
+        Table::When(cropRectSet, Table::Field("croprect_w", [](auto& o) -> auto& { return o.cropRect.w; })),
+        Table::When(cropRectSet, Table::Field("croprect_h", [](auto& o) -> auto& { return o.cropRect.h; })),
+        Table::Field("drawoff_x", [](auto& o) -> auto& { return o.drawState.offsetX; }),
+        Table::Field("drawoff_y", [](auto& o) -> auto& { return o.drawState.offsetY; }),
+        Table::Field("event_mdown", [](auto& o) -> auto& { return o.Event(vk_EventSlot::MouseDown); }),
+        Table::Field("event_mup", [](auto& o) -> auto& { return o.Event(vk_EventSlot::MouseUp); }),
+        Table::Field("event_menter", [](auto& o) -> auto& { return o.Event(vk_EventSlot::MouseEnter); }),
+        Table::Field("event_mleave", [](auto& o) -> auto& { return o.Event(vk_EventSlot::MouseLeave); }),
+        Table::Field("event_menter_drag", [](auto& o) -> auto& { return o.Event(vk_EventSlot::MouseEnterDrag); }),
+        Table::Field("event_mleave_drag", [](auto& o) -> auto& { return o.Event(vk_EventSlot::MouseLeaveDrag); }),
+        Table::Field("event_dragdrop", [](auto& o) -> auto& { return o.Event(vk_EventSlot::DragDrop); }),
+        Table::Field("event_drag", [](auto& o) -> auto& { return o.Event(vk_EventSlot::Drag); }),
+        Table::Field("event_startdrag", [](auto& o) -> auto& { return o.Event(vk_EventSlot::StartDrag); }),
+        // Last: a new resource reloads an object whose other properties are all set.
+        Table::Accessor<std::string>(
+            "res", [](const vk_Object& o) { return o.res; },
+            [](vk_Object& o, const std::string& value) { o.SetRes(value); }),
+    };
+    return table;
+}
 
 void vk_Object::SetProperties(const vk_DataTable& table) {
-    std::string text;
-    if (table.GetValue("name", text)) SetName(text);
-    table.GetValue("pos_x", posX);
-    table.GetValue("pos_y", posY);
-    table.GetValue("pos_z", posZ);
-    table.GetValue("ang", angle);
-    table.GetValue("scale_x", scaleX);
-    table.GetValue("scale_y", scaleY);
-    table.GetValue("alp", drawState.alpha);
-    table.GetValue("color_r", drawState.red);
-    table.GetValue("color_g", drawState.green);
-    table.GetValue("color_b", drawState.blue);
-    table.GetValue("blendmode", drawState.blendMode);
-    table.GetValue("attachtype", attachType);
-    table.GetValue("anim_tag", animTag);
-    table.GetValue("active", active);
-    table.GetValue("input", input);
-    table.GetValue("visible", visible);
-    table.GetValue("drag", drag);
-    table.GetValue("realdrag", realDrag);
-    table.GetValue("batch", batch);
-    table.GetValue("inputrect_init", inputRectSet);
-    if (inputRectSet) {
-        table.GetValue("inputrect_x", inputRect.x);
-        table.GetValue("inputrect_y", inputRect.y);
-        table.GetValue("inputrect_w", inputRect.w);
-        table.GetValue("inputrect_h", inputRect.h);
-    }
-    table.GetValue("croprect_init", cropRectSet);
-    if (cropRectSet) {
-        table.GetValue("croprect_x", cropRect.x);
-        table.GetValue("croprect_y", cropRect.y);
-        table.GetValue("croprect_w", cropRect.w);
-        table.GetValue("croprect_h", cropRect.h);
-    }
-    table.GetValue("drawoff_x", drawState.offsetX);
-    table.GetValue("drawoff_y", drawState.offsetY);
-    for (const auto& event : eventProperties) table.GetValue(event.property, events[static_cast<size_t>(event.slot)]);
-    if (table.GetValue("res", text)) SetRes(text);
-    transformDirty = true;
+    Properties().Read(*this, table);
+    transform.transformDirty = true;
 }
 
 void vk_Object::GetProperties(vk_DataTable& table, bool withDrawSize) const {
-    table.SetValue("name", name);
-    table.SetValue("pos_x", posX);
-    table.SetValue("pos_y", posY);
-    table.SetValue("pos_z", posZ);
-    table.SetValue("ang", angle);
-    table.SetValue("scale_x", scaleX);
-    table.SetValue("scale_y", scaleY);
-    table.SetValue("alp", drawState.alpha);
-    table.SetValue("color_r", drawState.red);
-    table.SetValue("color_g", drawState.green);
-    table.SetValue("color_b", drawState.blue);
-    table.SetValue("blendmode", drawState.blendMode);
-    table.SetValue("attachtype", attachType);
-    table.SetValue("anim_tag", animTag);
-    table.SetValue("active", active);
-    table.SetValue("input", input);
-    table.SetValue("visible", visible);
-    table.SetValue("drag", drag);
-    table.SetValue("realdrag", realDrag);
-    table.SetValue("inputrect_init", inputRectSet);
-    if (inputRectSet) {
-        table.SetValue("inputrect_x", inputRect.x);
-        table.SetValue("inputrect_y", inputRect.y);
-        table.SetValue("inputrect_w", inputRect.w);
-        table.SetValue("inputrect_h", inputRect.h);
-    }
-    table.SetValue("croprect_init", cropRectSet);
-    if (cropRectSet) {
-        table.SetValue("croprect_x", cropRect.x);
-        table.SetValue("croprect_y", cropRect.y);
-        table.SetValue("croprect_w", cropRect.w);
-        table.SetValue("croprect_h", cropRect.h);
-    }
-    table.SetValue("drawoff_x", drawState.offsetX);
-    table.SetValue("drawoff_y", drawState.offsetY);
-    for (const auto& event : eventProperties) table.SetValue(event.property, events[static_cast<size_t>(event.slot)]);
-    table.SetValue("res", res);
+    Properties().Write(*this, table);
     if (withDrawSize) {
         const vk_Rect rect = GetDrawRect();
         table.SetValue("draw_width", rect.w);
@@ -204,7 +157,7 @@ void vk_Object::GetProperties(vk_DataTable& table, bool withDrawSize) const {
 void vk_Object::SortChildren() {
     std::stable_sort(children.begin(), children.end(),
                      [](const std::unique_ptr<vk_Object>& a, const std::unique_ptr<vk_Object>& b) {
-                         return a->posZ < b->posZ;
+                         return a->transform.posZ < b->transform.posZ;
                      });
 }
 
@@ -219,62 +172,44 @@ void vk_Object::Process(const vk_FrameTime& frameTime) {
 
 void vk_Object::OnProcess(const vk_FrameTime& frameTime) {
     animState = vk_DrawState();
-    animOffsetX = animOffsetY = animOffsetZ = 0.0f;
-    animAngle = 0.0f;
-    animScaleX = animScaleY = 1.0f;
-
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        float out[3] = {0.0f, 0.0f, 0.0f};
-        tracks[i]->curve->Evaluate(frameTime.delta, out);
-        ApplyTrack(*tracks[i], out);
-    }
-    for (size_t i = 0; i < tracks.size();) {
-        vk_ObjectTrack& track = *tracks[i];
-        if (track.curve->ended) {
-            track.curve->ended = false;
-            if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(track.callback, name, true);
-        }
-        if (track.curve->finished) {
-            tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(i));
-            transformDirty = true;
-        } else {
-            ++i;
-        }
-    }
+    transform.ResetModulation();
+    tracks.Evaluate(frameTime.delta, [this](const vk_ObjectTrack& track, const float out[3]) { ApplyTrack(track, out); });
+    if (tracks.Settle(name)) transform.transformDirty = true;
 }
 
 void vk_Object::ApplyTrack(const vk_ObjectTrack& track, const float out[3]) {
     auto unit = [](float value) { return std::clamp(value, 0.0f, 1.0f); };
     const bool rel = track.relative;
+    vk_Transform& t = transform;
     switch (track.type) {
-        case vk_TrackPosX: rel ? animOffsetX += out[0] : posX = out[0]; break;
-        case vk_TrackPosY: rel ? animOffsetY += out[0] : posY = out[0]; break;
-        case vk_TrackPosXY:
+        case vk_TrackType::PosX: rel ? t.animOffsetX += out[0] : t.posX = out[0]; break;
+        case vk_TrackType::PosY: rel ? t.animOffsetY += out[0] : t.posY = out[0]; break;
+        case vk_TrackType::PosXY:
             if (rel) {
-                animOffsetX += out[0];
-                animOffsetY += out[1];
+                t.animOffsetX += out[0];
+                t.animOffsetY += out[1];
             } else {
-                posX = out[0];
-                posY = out[1];
+                t.posX = out[0];
+                t.posY = out[1];
             }
             break;
-        case vk_TrackScaleX: rel ? animScaleX *= out[0] : scaleX = out[0]; break;
-        case vk_TrackScaleY: rel ? animScaleY *= out[0] : scaleY = out[0]; break;
-        case vk_TrackScaleXY:
+        case vk_TrackType::ScaleX: rel ? t.animScaleX *= out[0] : t.scaleX = out[0]; break;
+        case vk_TrackType::ScaleY: rel ? t.animScaleY *= out[0] : t.scaleY = out[0]; break;
+        case vk_TrackType::ScaleXY:
             if (rel) {
-                animScaleX *= out[0];
-                animScaleY *= out[1];
+                t.animScaleX *= out[0];
+                t.animScaleY *= out[1];
             } else {
-                scaleX = out[0];
-                scaleY = out[1];
+                t.scaleX = out[0];
+                t.scaleY = out[1];
             }
             break;
-        case vk_TrackAngle: rel ? animAngle += out[0] : angle = out[0]; break;
-        case vk_TrackAlpha: rel ? animState.alpha *= out[0] : drawState.alpha = unit(out[0]); break;
-        case vk_TrackRed: rel ? animState.red *= out[0] : drawState.red = unit(out[0]); break;
-        case vk_TrackGreen: rel ? animState.green *= out[0] : drawState.green = unit(out[0]); break;
-        case vk_TrackBlue: rel ? animState.blue *= out[0] : drawState.blue = unit(out[0]); break;
-        case vk_TrackRGB:
+        case vk_TrackType::Angle: rel ? t.animAngle += out[0] : t.angle = out[0]; break;
+        case vk_TrackType::Alpha: rel ? animState.alpha *= out[0] : drawState.alpha = unit(out[0]); break;
+        case vk_TrackType::Red: rel ? animState.red *= out[0] : drawState.red = unit(out[0]); break;
+        case vk_TrackType::Green: rel ? animState.green *= out[0] : drawState.green = unit(out[0]); break;
+        case vk_TrackType::Blue: rel ? animState.blue *= out[0] : drawState.blue = unit(out[0]); break;
+        case vk_TrackType::RGB:
             if (rel) {
                 animState.red *= out[0];
                 animState.green *= out[1];
@@ -285,7 +220,7 @@ void vk_Object::ApplyTrack(const vk_ObjectTrack& track, const float out[3]) {
                 drawState.blue = unit(out[2]);
             }
             break;
-        case vk_TrackProperty: {
+        case vk_TrackType::Property: {
             vk_DataTable one;
             one.SetValue(track.property, out[0]);
             SetProperties(one);
@@ -294,142 +229,99 @@ void vk_Object::ApplyTrack(const vk_ObjectTrack& track, const float out[3]) {
         default: break;
     }
     switch (track.type) {
-        case vk_TrackPosX:
-        case vk_TrackPosY:
-        case vk_TrackPosXY:
-        case vk_TrackScaleX:
-        case vk_TrackScaleY:
-        case vk_TrackScaleXY:
-        case vk_TrackAngle: transformDirty = true; break;
+        case vk_TrackType::PosX:
+        case vk_TrackType::PosY:
+        case vk_TrackType::PosXY:
+        case vk_TrackType::ScaleX:
+        case vk_TrackType::ScaleY:
+        case vk_TrackType::ScaleXY:
+        case vk_TrackType::Angle: t.transformDirty = true; break;
         default: break;
     }
 }
 
-void vk_Object::AddTrack(int32_t type, bool looped, bool relative, const vk_DataScriptFunction& callback,
+void vk_Object::AddTrack(vk_TrackType type, bool looped, bool relative, const vk_DataScriptFunction& callback,
                          const float* numbers, int32_t count) {
     auto track = std::make_unique<vk_ObjectTrack>();
-    track->type = static_cast<vk_TrackType>(type);
+    track->type = type;
     track->relative = relative;
     track->callback = callback;
     track->curve = std::make_unique<vk_TrackCurve>(looped, vk_TrackNumbersPerKey(type) - 2, numbers, count);
-    StopTrack(type, std::string());
-    tracks.push_back(std::move(track));
+    tracks.Add(std::move(track));
 }
 
 void vk_Object::AddPropertyTrack(const std::string& property, bool looped, const vk_DataScriptFunction& callback,
                                  const float* numbers, int32_t count) {
     auto track = std::make_unique<vk_ObjectTrack>();
-    track->type = vk_TrackProperty;
+    track->type = vk_TrackType::Property;
     track->property = property;
     track->callback = callback;
     track->curve = std::make_unique<vk_TrackCurve>(looped, 1, numbers, count);
-    StopTrack(vk_TrackProperty, property);
-    tracks.push_back(std::move(track));
+    tracks.Add(std::move(track));
 }
 
-bool vk_Object::StopTrack(int32_t type, const std::string& property) {
-    for (auto it = tracks.begin(); it != tracks.end(); ++it) {
-        if ((*it)->type != type || (type == vk_TrackProperty && (*it)->property != property)) continue;
-        tracks.erase(it);
-        return true;
-    }
-    return false;
-}
+bool vk_Object::StopTrack(vk_TrackType type, const std::string& property) { return tracks.Stop(type, property); }
 
 // ---- transform ----------------------------------------------------------------
 
 void vk_Object::SetPosition(float x, float y, float z) {
-    posX = x;
-    posY = y;
-    posZ = z;
-    transformDirty = true;
+    transform.posX = x;
+    transform.posY = y;
+    transform.posZ = z;
+    transform.transformDirty = true;
 }
 
 void vk_Object::SetAngle(float a) {
-    angle = a;
-    transformDirty = true;
+    transform.angle = a;
+    transform.transformDirty = true;
 }
 
 void vk_Object::SetScale(float x, float y) {
-    scaleX = x;
-    scaleY = y;
-    transformDirty = true;
+    transform.scaleX = x;
+    transform.scaleY = y;
+    transform.transformDirty = true;
 }
 
 void vk_Object::SetDragPosition(float x, float y, float z) {
-    if (GetSceneState().dragged != this) return;
+    const vk_Scene* scene = GetScene();
+    if (!scene || scene->GetDragged() != this) return;
     dragX = x;
     dragY = y;
     dragZ = z;
 }
 
 void vk_Object::SetDragged(bool flag) {
-    vk_SceneState& scene = GetSceneState();
-    if (flag)
-        scene.dragged = this;
-    else if (scene.dragged == this)
-        scene.dragged = nullptr;
+    if (vk_Scene* scene = GetScene()) scene->SetDragged(this, flag);
 }
 
-vk_DrawState vk_Object::ComputeDrawState(const vk_DrawState& parentState, int32_t mode) {
+vk_DrawState vk_Object::ComputeDrawState(const vk_DrawState& parentState, vk_TransformParts parts) {
     vk_DrawState out = drawState;
-    out.matrix = vk_Matrix();
-
-    const float sx = scaleX * animScaleX, sy = scaleY * animScaleY;
-    const float a = angle + animAngle;
-    const float tx = posX + animOffsetX, ty = posY + animOffsetY;
-    auto scale = [&] {
-        if (sx != 1.0f || sy != 1.0f) out.matrix = out.matrix * vk_Matrix::Scaling(sx, sy);
-    };
-    auto rotate = [&] {
-        if (a == 0.0f) return;
-        vk_Matrix r;
-        r.m[0][0] = std::cos(a);
-        r.m[0][1] = -std::sin(a);
-        r.m[1][0] = std::sin(a);
-        r.m[1][1] = std::cos(a);
-        out.matrix = out.matrix * r;
-    };
-    auto translate = [&] {
-        if (tx != 0.0f || ty != 0.0f) out.matrix = out.matrix * vk_Matrix::Translation(tx, ty);
-    };
-    switch (mode) {
-        case 0:
-            if (transformDirty) {
-                scale();
-                rotate();
-                translate();
-                localMatrix = out.matrix;
-                transformDirty = false;
-            } else {
-                out.matrix = localMatrix;
-            }
-            break;
-        case 1:
-            scale();
-            translate();
-            break;
-        case 2: translate(); break;
-        default: break;
-    }
+    out.matrix = transform.LocalMatrix(parts);
 
     out.alpha = animState.alpha * drawState.alpha * parentState.alpha;
     out.red = animState.red * drawState.red * parentState.red;
     out.green = animState.green * drawState.green * parentState.green;
     out.blue = animState.blue * drawState.blue * parentState.blue;
 
-    if (attachType == 0) {
-        out.matrix = out.matrix * parentState.matrix;
-    } else if (attachType >= 1 && attachType <= 3) {
-        vk_Matrix grand, own;
-        if (parent) {
-            if (parent->parent) grand = parent->parent->worldMatrix;
-            own = parent->ComputeDrawState(vk_DrawState(), attachType).matrix;
+    switch (attachType) {
+        case vk_TransformParts::All: out.matrix = out.matrix * parentState.matrix; break;
+        case vk_TransformParts::ScaleAndPosition:
+        case vk_TransformParts::Position:
+        case vk_TransformParts::None: {
+            // The parent's own transform in part, and always the grandparent's last world matrix.
+            vk_Matrix grand, own;
+            if (parent) {
+                if (parent->parent) grand = parent->parent->worldMatrix;
+                own = parent->ComputeDrawState(vk_DrawState(), attachType).matrix;
+            }
+            out.matrix = out.matrix * (own * grand);
+            break;
         }
-        out.matrix = out.matrix * (own * grand);
+        default: break;  // the local matrix stands alone
     }
 
-    if (GetSceneState().dragged == this && mode != 3) {
+    const vk_Scene* scene = GetScene();
+    if (scene && scene->GetDragged() == this && parts != vk_TransformParts::None) {
         out.matrix.m[3][0] = dragX;
         out.matrix.m[3][1] = dragY;
     }
@@ -440,14 +332,14 @@ vk_DrawState vk_Object::ComputeDrawState(const vk_DrawState& parentState, int32_
 vk_Matrix vk_Object::GetWorldMatrix() {
     vk_DrawState base;
     if (parent) base.matrix = parent->GetWorldMatrix();
-    return ComputeDrawState(base, 0).matrix;
+    return ComputeDrawState(base, vk_TransformParts::All).matrix;
 }
 
 // ---- draw pass ----------------------------------------------------------------
 
 void vk_Object::Draw(vk_Render& render, const vk_DrawState& parentState) {
     if (!visible) return;
-    const vk_DrawState state = ComputeDrawState(parentState, 0);
+    const vk_DrawState state = ComputeDrawState(parentState, vk_TransformParts::All);
     bool clipped = false;
     if (cropRectSet) {
         const auto& m = state.matrix.m;
@@ -472,7 +364,7 @@ void vk_Object::DrawChildren(vk_Render& render, const vk_DrawState& state) {
 
 vk_Object* vk_Object::PickInput(const vk_PickEvent& event, vk_Object* hit, const vk_DrawState& parentState) {
     if (!input) return hit;
-    const vk_DrawState state = ComputeDrawState(parentState, 0);
+    const vk_DrawState state = ComputeDrawState(parentState, vk_TransformParts::All);
     vk_PickEvent local = event;
     if (cropRectSet && !vk_PointInMappedRect(event.event.x, event.event.y, cropRect, &state.matrix))
         local.blocked = true;
@@ -490,14 +382,15 @@ vk_Object* vk_Object::PickChildren(const vk_PickEvent& event, vk_Object* hit, co
 }
 
 bool vk_Object::OnInput(const vk_PickEvent& event, vk_Object* hit, const vk_DrawState& state) {
-    const int32_t kind = event.event.kind;
-    if (kind == vk_InputKeyDown || kind == vk_InputKeyUp || hit || event.blocked) return false;
+    const vk_InputKind kind = event.event.kind;
+    if (kind == vk_InputKind::KeyDown || kind == vk_InputKind::KeyUp || hit || event.blocked) return false;
     if (!HitTest(event.event.x, event.event.y, state)) return false;
-    const vk_Object* dragged = GetSceneState().dragged;
+    const vk_Scene* scene = GetScene();
+    const vk_Object* dragged = scene ? scene->GetDragged() : nullptr;
     if (dragged == this) return false;
     if (dragged) return true;
-    if (kind == vk_InputButtonDown) PostEvent(vk_EventMouseDown);
-    if (kind == vk_InputButtonUp) PostEvent(vk_EventMouseUp);
+    if (kind == vk_InputKind::ButtonDown) PostEvent(vk_EventSlot::MouseDown);
+    if (kind == vk_InputKind::ButtonUp) PostEvent(vk_EventSlot::MouseUp);
     return true;
 }
 
@@ -505,9 +398,8 @@ bool vk_Object::HitTest(float x, float y, const vk_DrawState& state) const {
     return vk_PointInMappedRect(x, y, inputRect, &state.matrix);
 }
 
-void vk_Object::PostEvent(int32_t index) const {
-    if (index < 0 || index >= static_cast<int32_t>(events.size())) return;
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(events[static_cast<size_t>(index)], name, true);
+void vk_Object::PostEvent(vk_EventSlot slot) const {
+    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(Event(slot), name, true);
 }
 
 vk_DataScriptFunction vk_Object::GetEventFunction(int32_t index) const {
@@ -548,7 +440,7 @@ vk_Object* vk_Object::AddChild(std::unique_ptr<vk_Object> child) {
     vk_Object* added = child.get();
     added->parent = this;
     children.push_back(std::move(child));
-    GetSceneState().registry[added->name] = added;
+    if (vk_Scene* scene = GetScene()) scene->RegisterName(added->name, added);
     SortChildren();
     if (started)
         StartTree(added);

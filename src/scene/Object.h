@@ -1,35 +1,40 @@
 #pragma once
 // The scene object: a node of the one tree the engine processes, draws and
 // feeds with input. Every property can be written from and read into a
-// variant table under a fixed name.
+// variant table under a fixed name (the class's property table); where it
+// sits is its transform, what animates it its track list, and the scene keeps
+// the names and the hover and drag state every object takes part in.
 
 #include <array>
-#include <map>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/EngineTypes.h"
 #include "foundation/Data.h"
-#include "render/Texture.h"
-#include "scene/DrawState.h"
+#include "foundation/Input.h"
+#include "foundation/Types.h"
+#include "render/DrawState.h"
 #include "scene/ObjectTrack.h"
+#include "scene/PropertyTable.h"
+#include "scene/Transform.h"
 
 class vk_Render;
 class vk_Resource;
 
-enum vk_EventSlot : int32_t {
-    vk_EventMouseDown = 0,
-    vk_EventMouseUp = 1,
-    vk_EventMouseEnter = 2,
-    vk_EventMouseLeave = 3,
-    vk_EventMouseEnterDrag = 4,
-    vk_EventMouseLeaveDrag = 5,
-    vk_EventStartDrag = 6,
-    vk_EventDragDrop = 7,
-    vk_EventDrag = 8,
+// The script event slots, in index order.
+enum class vk_EventSlot : int32_t {
+    MouseDown = 0,       // "event_mdown"
+    MouseUp = 1,         // "event_mup"
+    MouseEnter = 2,      // "event_menter"
+    MouseLeave = 3,      // "event_mleave"
+    MouseEnterDrag = 4,  // "event_menter_drag"
+    MouseLeaveDrag = 5,  // "event_mleave_drag"
+    StartDrag = 6,       // "event_startdrag"
+    DragDrop = 7,        // "event_dragdrop"
+    Drag = 8,            // "event_drag"
 };
+inline constexpr size_t vk_eventSlotCount = 9;
 
 // An input event as picking sees it: the window's event and whether a crop
 // rectangle above keeps it from the objects below.
@@ -40,7 +45,10 @@ struct vk_PickEvent {
 
 class vk_Object {
 public:
-    vk_Object();
+    // The name the factory makes this kind under; every kind declares its own.
+    static constexpr const char* typeName = "obj";
+
+    vk_Object() = default;
     explicit vk_Object(const std::string& objectName);
     virtual ~vk_Object();
     vk_Object(const vk_Object&) = delete;
@@ -69,7 +77,7 @@ public:
     virtual int32_t CountChildren(bool recursive) const;
     virtual std::string GetName() const { return name; }
     virtual void SetName(const std::string& newName);
-    virtual std::string GetTypeName() const { return "obj"; }
+    virtual std::string GetTypeName() const { return typeName; }
     virtual vk_Rect GetDrawRect() const { return {}; }
     virtual bool HitTest(float x, float y, const vk_DrawState& state) const;
     virtual void OnDisplayModeChanged(bool recursive);
@@ -90,24 +98,29 @@ public:
     // child ends here, so a kind that watches its children overrides this one.
     virtual vk_Object* AddChild(std::unique_ptr<vk_Object> child);
 
-    vk_DrawState ComputeDrawState(const vk_DrawState& parentState, int32_t mode);
+    // This object's draw state under `parentState`, with the parts of its own
+    // transform that `parts` names; records the result's matrix.
+    vk_DrawState ComputeDrawState(const vk_DrawState& parentState, vk_TransformParts parts);
     vk_Matrix GetWorldMatrix();
     bool Intersects(vk_Object* other);
+    // A copy of event slot `index` (0 to 8); an empty function for any other index.
     vk_DataScriptFunction GetEventFunction(int32_t index) const;
-    void AddTrack(int32_t type, bool looped, bool relative, const vk_DataScriptFunction& callback,
+    void AddTrack(vk_TrackType type, bool looped, bool relative, const vk_DataScriptFunction& callback,
                   const float* numbers, int32_t count);
     void AddPropertyTrack(const std::string& property, bool looped, const vk_DataScriptFunction& callback,
                           const float* numbers, int32_t count);
     // Removes the first track of the type (and, for property tracks, of the
     // name) without calling its callback; false when there is none.
-    bool StopTrack(int32_t type, const std::string& property);
+    bool StopTrack(vk_TrackType type, const std::string& property);
     void SetPosition(float x, float y, float z);
     void SetAngle(float a);
     void SetScale(float x, float y);
+    // Only while this object is the scene's dragged object.
     void SetDragPosition(float x, float y, float z);
+    // True makes this object the dragged one; false ends its drag.
     void SetDragged(bool flag);
-    // Posts an event slot's function to the script host with this object's name.
-    void PostEvent(int32_t index) const;
+    // Posts the slot's function to the script host with this object's name.
+    void PostEvent(vk_EventSlot slot) const;
 
     const vk_DrawState& GetDrawState() const { return drawState; }
     vk_DrawState& GetDrawState() { return drawState; }
@@ -118,14 +131,13 @@ public:
     bool TakesInput() const { return input; }
     bool CanDrag() const { return drag; }
     bool IsRealDrag() const { return realDrag; }
-    float GetPosX() const { return posX; }
-    float GetPosY() const { return posY; }
-    float GetPosZ() const { return posZ; }
-    float GetAngle() const { return angle; }
-    float GetScaleX() const { return scaleX; }
-    float GetScaleY() const { return scaleY; }
-    const vk_Matrix& GetLastWorldMatrix() const { return worldMatrix; }
-    size_t GetTrackCount() const { return tracks.size(); }
+    float GetPosX() const { return transform.posX; }
+    float GetPosY() const { return transform.posY; }
+    float GetPosZ() const { return transform.posZ; }
+    float GetAngle() const { return transform.angle; }
+    float GetScaleX() const { return transform.scaleX; }
+    float GetScaleY() const { return transform.scaleY; }
+    size_t GetTrackCount() const { return tracks.Count(); }
     const std::vector<std::unique_ptr<vk_Object>>& GetChildren() const { return children; }
 
 protected:
@@ -148,41 +160,25 @@ protected:
     bool pickChildren = true;
     bool drawChildren = true;
     bool batch = false;
-    std::array<vk_DataScriptFunction, 9> events;
-    std::vector<std::unique_ptr<vk_ObjectTrack>> tracks;
-    float posX = 0.0f, posY = 0.0f, posZ = 0.0f;
-    float angle = 0.0f;
-    float scaleX = 1.0f, scaleY = 1.0f;
+    std::array<vk_DataScriptFunction, vk_eventSlotCount> events;
+    vk_TrackList tracks;
+    vk_Transform transform;
     vk_DrawState drawState;
-    float animOffsetX = 0.0f, animOffsetY = 0.0f, animOffsetZ = 0.0f;
-    float animAngle = 0.0f;
-    float animScaleX = 1.0f, animScaleY = 1.0f;
-    vk_DrawState animState;
+    vk_DrawState animState;  // colour and alpha factors from relative tracks this frame
     float dragX = 0.0f, dragY = 0.0f, dragZ = 0.0f;
-    int32_t attachType = 0;
+    vk_TransformParts attachType = vk_TransformParts::All;
     std::string animTag;
     vk_Matrix worldMatrix;
-    bool transformDirty = true;
-    vk_Matrix localMatrix{{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
 
 private:
+    static const vk_PropertyTable<vk_Object>& Properties();
     void SortChildren();
     void ApplyTrack(const vk_ObjectTrack& track, const float out[3]);
+    vk_DataScriptFunction& Event(vk_EventSlot slot) { return events[static_cast<size_t>(slot)]; }
+    const vk_DataScriptFunction& Event(vk_EventSlot slot) const { return events[static_cast<size_t>(slot)]; }
 };
 
 // Starts an object and its subtree (children first) unless it is started.
 void StartTree(vk_Object* object);
 // Stops a started object and then its subtree.
 void StopTree(vk_Object* object);
-
-// Scene-wide state every object takes part in: the name registry (ascending
-// names; an entry holds the object that last took the name, or null once it
-// is gone), the object under the pointer and the object being dragged.
-struct vk_SceneState {
-    std::map<std::string, vk_Object*, std::less<>> registry;
-    vk_Object* hovered = nullptr;
-    vk_Object* dragged = nullptr;
-    // Pressed with "realdrag", waiting for the pointer to move away.
-    vk_Object* pendingDrag = nullptr;
-};
-vk_SceneState& GetSceneState();

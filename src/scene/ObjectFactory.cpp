@@ -1,5 +1,10 @@
 #include "scene/ObjectFactory.h"
 
+#include "scene/Grid.h"
+#include "scene/Sprite.h"
+#include "scene/Text.h"
+#include "scene/TimerObj.h"
+
 namespace {
 vk_ObjectFactory* g_factory = nullptr;
 }
@@ -19,4 +24,12 @@ void vk_ObjectFactory::RegisterType(const std::string& typeName, Creator creator
 std::unique_ptr<vk_Object> vk_ObjectFactory::Create(const std::string& typeName) const {
     auto found = creators.find(typeName);
     return found != creators.end() && found->second ? found->second() : nullptr;
+}
+
+void RegisterSceneKinds(vk_ObjectFactory& factory) {
+    factory.RegisterKind<vk_Object>();
+    factory.RegisterKind<vk_Sprite>();
+    factory.RegisterKind<vk_Text>();
+    factory.RegisterKind<vk_Grid>();
+    factory.RegisterKind<vk_TimerObj>();
 }

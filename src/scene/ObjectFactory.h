@@ -23,10 +23,10 @@ public:
     // A new, unnamed, unattached object, or null for an unregistered name.
     std::unique_ptr<vk_Object> Create(const std::string& typeName) const;
 
-    // Registers a class whose default constructor makes the object.
+    // Registers a kind under its own type name; its default constructor makes the object.
     template <typename T>
-    void RegisterType(const std::string& typeName) {
-        RegisterType(typeName, [] { return std::unique_ptr<vk_Object>(std::make_unique<T>()); });
+    void RegisterKind() {
+        RegisterType(T::typeName, [] { return std::unique_ptr<vk_Object>(std::make_unique<T>()); });
     }
 
 private:
@@ -35,3 +35,6 @@ private:
 
 // The one factory, or null outside its lifetime.
 vk_ObjectFactory* GetObjectFactory();
+
+// The kinds of this layer: plain objects, sprites, texts, grids and timers.
+void RegisterSceneKinds(vk_ObjectFactory& factory);

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "foundation/ScriptHostInterface.h"
+
 namespace {
-// The single-precision constant the curves have always been evaluated with.
+// Curves are evaluated with this single-precision constant, not with the
+// float nearest to pi: the eased values depend on it.
 constexpr float pi = 3.141592f;
 
 int32_t EaseCode(float code) {
@@ -67,11 +70,11 @@ void vk_TrackCurve::Evaluate(float dt, float out[3]) {
     for (int32_t c = 0; c < components; ++c) out[c] = a.values[c] + (b.values[c] - a.values[c]) * e;
 }
 
-int32_t vk_TrackNumbersPerKey(int32_t type) {
+int32_t vk_TrackNumbersPerKey(vk_TrackType type) {
     switch (type) {
-        case vk_TrackPosXY:
-        case vk_TrackScaleXY: return 4;
-        case vk_TrackRGB: return 5;
+        case vk_TrackType::PosXY:
+        case vk_TrackType::ScaleXY: return 4;
+        case vk_TrackType::RGB: return 5;
         default: return 3;
     }
 }
@@ -80,11 +83,47 @@ vk_TrackType vk_TrackTypeOfName(const std::string& name) {
     static const struct {
         const char* name;
         vk_TrackType type;
-    } names[] = {{"pos_x", vk_TrackPosX},     {"pos_y", vk_TrackPosY},     {"pos_xy", vk_TrackPosXY},
-                 {"scale_x", vk_TrackScaleX}, {"scale_y", vk_TrackScaleY}, {"scale_xy", vk_TrackScaleXY},
-                 {"ang", vk_TrackAngle},      {"alp", vk_TrackAlpha},      {"color_r", vk_TrackRed},
-                 {"color_g", vk_TrackGreen},  {"color_b", vk_TrackBlue},   {"color_rgb", vk_TrackRGB}};
+    } names[] = {{"pos_x", vk_TrackType::PosX},       {"pos_y", vk_TrackType::PosY},
+                 {"pos_xy", vk_TrackType::PosXY},     {"scale_x", vk_TrackType::ScaleX},
+                 {"scale_y", vk_TrackType::ScaleY},   {"scale_xy", vk_TrackType::ScaleXY},
+                 {"ang", vk_TrackType::Angle},        {"alp", vk_TrackType::Alpha},
+                 {"color_r", vk_TrackType::Red},      {"color_g", vk_TrackType::Green},
+                 {"color_b", vk_TrackType::Blue},     {"color_rgb", vk_TrackType::RGB}};
     for (const auto& entry : names)
         if (name == entry.name) return entry.type;
-    return vk_TrackProperty;
+    return vk_TrackType::Property;
+}
+
+// ---- the list ---------------------------------------------------------------
+
+void vk_TrackList::Add(std::unique_ptr<vk_ObjectTrack> track) {
+    Stop(track->type, track->property);
+    tracks.push_back(std::move(track));
+}
+
+bool vk_TrackList::Stop(vk_TrackType type, const std::string& property) {
+    for (auto it = tracks.begin(); it != tracks.end(); ++it) {
+        if ((*it)->type != type || (type == vk_TrackType::Property && (*it)->property != property)) continue;
+        tracks.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool vk_TrackList::Settle(const std::string& sender) {
+    bool dropped = false;
+    for (size_t i = 0; i < tracks.size();) {
+        vk_ObjectTrack& track = *tracks[i];
+        if (track.curve->ended) {
+            track.curve->ended = false;
+            if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(track.callback, sender, true);
+        }
+        if (track.curve->finished) {
+            tracks.erase(tracks.begin() + static_cast<std::ptrdiff_t>(i));
+            dropped = true;
+        } else {
+            ++i;
+        }
+    }
+    return dropped;
 }

@@ -9,21 +9,23 @@
 
 #include "foundation/Data.h"
 
-enum vk_TrackType : int32_t {
-    vk_TrackPosX = 0,
-    vk_TrackPosY = 1,
-    vk_TrackUnused = 2,
-    vk_TrackPosXY = 3,
-    vk_TrackScaleX = 4,
-    vk_TrackScaleY = 5,
-    vk_TrackScaleXY = 6,
-    vk_TrackAngle = 7,
-    vk_TrackAlpha = 8,
-    vk_TrackRed = 9,
-    vk_TrackGreen = 10,
-    vk_TrackBlue = 11,
-    vk_TrackRGB = 12,
-    vk_TrackProperty = 13,
+// What a track animates. Scripts may name any number; one without a meaning
+// here animates nothing.
+enum class vk_TrackType : int32_t {
+    PosX = 0,
+    PosY = 1,
+    Unused = 2,
+    PosXY = 3,
+    ScaleX = 4,
+    ScaleY = 5,
+    ScaleXY = 6,
+    Angle = 7,
+    Alpha = 8,
+    Red = 9,
+    Green = 10,
+    Blue = 11,
+    RGB = 12,
+    Property = 13,  // a named property, set through the property table
 };
 
 class vk_TrackCurve {
@@ -56,14 +58,44 @@ float vk_Ease(int32_t ease, float f);
 
 class vk_ObjectTrack {
 public:
-    vk_TrackType type = vk_TrackPosX;
-    std::string property;  // the property name of a vk_TrackProperty track
+    vk_TrackType type = vk_TrackType::PosX;
+    std::string property;  // the property name of a vk_TrackType::Property track
     vk_DataScriptFunction callback;
     bool relative = false;
     std::unique_ptr<vk_TrackCurve> curve;
 };
 
 // Numbers per key of a track type: time, ease code and the values.
-int32_t vk_TrackNumbersPerKey(int32_t type);
-// The track type of a property name given to scripts (vk_TrackProperty for other names).
+int32_t vk_TrackNumbersPerKey(vk_TrackType type);
+// The track type of a property name given to scripts (Property for other names).
 vk_TrackType vk_TrackTypeOfName(const std::string& name);
+
+// An object's tracks in list order.
+class vk_TrackList {
+public:
+    // Appends the track after removing the first one of the same type (and,
+    // for named properties, of the same name).
+    void Add(std::unique_ptr<vk_ObjectTrack> track);
+    // Removes the first track of the type (and, for named properties, of the
+    // name) without calling its callback; false when there is none.
+    bool Stop(vk_TrackType type, const std::string& property);
+    // Advances every curve by `dt` in list order and hands each track with
+    // its values to `apply`(track, values).
+    template <typename Apply>
+    void Evaluate(float dt, Apply&& apply) {
+        // The length is read again at every step: `apply` sets properties.
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            float out[3] = {0.0f, 0.0f, 0.0f};
+            tracks[i]->curve->Evaluate(dt, out);
+            apply(*tracks[i], out);
+        }
+    }
+    // Posts the callback of every curve that reached its end, with `sender`,
+    // and drops the finished tracks; true when any was dropped.
+    bool Settle(const std::string& sender);
+    void Clear() { tracks.clear(); }
+    size_t Count() const { return tracks.size(); }
+
+private:
+    std::vector<std::unique_ptr<vk_ObjectTrack>> tracks;
+};

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/Varnok.h"
 #include "foundation/ScriptHostInterface.h"
 
 namespace {
@@ -14,23 +13,23 @@ constexpr float realDragDistance = 2.0f;
 
 vk_Scene* GetScene() { return g_scene; }
 
-vk_Scene::vk_Scene()
-    : origin(std::make_unique<vk_Object>("vk_origin")), storage(std::make_unique<vk_Object>("vk_storage")) {
-    StartTree(origin.get());
+vk_Scene::vk_Scene() {
+    // Current before the roots exist, so that they register their names here.
     g_scene = this;
+    origin = std::make_unique<vk_Object>("vk_origin");
+    storage = std::make_unique<vk_Object>("vk_storage");
+    StartTree(origin.get());
 }
 
 vk_Scene::~vk_Scene() {
-    if (g_scene == this) g_scene = nullptr;
     origin.reset();
     storage.reset();
     mouseUpWaiters.clear();
-    vk_SceneState& state = GetSceneState();
-    state.hovered = state.dragged = state.pendingDrag = nullptr;
+    hovered = dragged = pendingDrag = nullptr;
+    if (g_scene == this) g_scene = nullptr;
 }
 
 vk_Object* vk_Scene::FindObject(const std::string& name) const {
-    const auto& registry = GetSceneState().registry;
     auto entry = registry.find(name);
     if (entry != registry.end() && entry->second) return entry->second;
     for (vk_Object* root : {origin.get(), storage.get()}) {
@@ -40,35 +39,42 @@ vk_Object* vk_Scene::FindObject(const std::string& name) const {
     return nullptr;
 }
 
-void vk_Scene::PointerPosition(float& x, float& y) const {
-    if (const Varnok* facade = GetVarnok()) {
-        x = facade->GetPointerX();
-        y = facade->GetPointerY();
-    } else {
-        x = lastPointerX;
-        y = lastPointerY;
+void vk_Scene::SetPointerPosition(float x, float y) {
+    pointerX = x;
+    pointerY = y;
+}
+
+void vk_Scene::ForgetObject(vk_Object& object) {
+    if (hovered == &object) {
+        object.PostEvent(vk_EventSlot::MouseLeave);
+        hovered = nullptr;
     }
+    if (dragged == &object) dragged = nullptr;
+    if (pendingDrag == &object) pendingDrag = nullptr;
+}
+
+void vk_Scene::SetDragged(vk_Object* object, bool flag) {
+    if (flag)
+        dragged = object;
+    else if (dragged == object)
+        dragged = nullptr;
 }
 
 void vk_Scene::StartDrag(vk_Object* object) {
     if (!object) return;
-    vk_SceneState& state = GetSceneState();
-    if (state.hovered == object) {
-        object->PostEvent(vk_EventMouseLeave);
-        state.hovered = nullptr;
+    if (hovered == object) {
+        object->PostEvent(vk_EventSlot::MouseLeave);
+        hovered = nullptr;
     }
-    object->SetDragged(true);
-    float x = 0, y = 0;
-    PointerPosition(x, y);
-    object->SetDragPosition(x, y, 0.0f);
-    object->PostEvent(vk_EventStartDrag);
+    SetDragged(object, true);
+    object->SetDragPosition(pointerX, pointerY, 0.0f);
+    object->PostEvent(vk_EventSlot::StartDrag);
 }
 
 void vk_Scene::Drop() {
-    vk_Object* dragged = GetSceneState().dragged;
     if (!dragged) return;
-    dragged->PostEvent(vk_EventDragDrop);
-    if (GetSceneState().dragged) dropPending = true;
+    dragged->PostEvent(vk_EventSlot::DragDrop);
+    if (dragged) dropPending = true;
 }
 
 void vk_Scene::WaitForMouseUp(const std::string& name, const vk_DataScriptFunction& function) {
@@ -76,22 +82,20 @@ void vk_Scene::WaitForMouseUp(const std::string& name, const vk_DataScriptFuncti
 }
 
 void vk_Scene::HandleInput(const vk_InputEvent& event) {
-    if (event.kind != vk_InputButtonDown && event.kind != vk_InputButtonUp && event.kind != vk_InputMove) return;
-    lastPointerX = event.x;
-    lastPointerY = event.y;
-    vk_SceneState& state = GetSceneState();
+    if (!vk_IsPointerEvent(event.kind)) return;
+    SetPointerPosition(event.x, event.y);
     vk_PickEvent pick;
     pick.event = event;
     vk_Object* hit = origin->PickInput(pick, nullptr, vk_DrawState());
 
-    if (event.kind == vk_InputButtonDown) {
-        if (state.dragged) {
+    if (event.kind == vk_InputKind::ButtonDown) {
+        if (dragged) {
             Drop();
             return;
         }
         if (hit && hit->CanDrag()) {
             if (hit->IsRealDrag()) {
-                state.pendingDrag = hit;
+                pendingDrag = hit;
                 pressX = event.x;
                 pressY = event.y;
             } else {
@@ -101,9 +105,9 @@ void vk_Scene::HandleInput(const vk_InputEvent& event) {
         return;
     }
 
-    if (event.kind == vk_InputButtonUp) {
-        if (state.dragged && state.dragged->IsRealDrag()) Drop();
-        state.pendingDrag = nullptr;
+    if (event.kind == vk_InputKind::ButtonUp) {
+        if (dragged && dragged->IsRealDrag()) Drop();
+        pendingDrag = nullptr;
         if (hit) {
             mouseUpWaiters.erase(hit->GetName());
             // Taken out first: a waiter's handler may wait again.
@@ -116,33 +120,32 @@ void vk_Scene::HandleInput(const vk_InputEvent& event) {
     }
 
     // Pointer move.
-    if (state.pendingDrag && (std::fabs(event.x - pressX) > realDragDistance ||
+    if (pendingDrag && (std::fabs(event.x - pressX) > realDragDistance ||
                               std::fabs(event.y - pressY) > realDragDistance)) {
-        vk_Object* pending = state.pendingDrag;
-        state.pendingDrag = nullptr;
+        vk_Object* pending = pendingDrag;
+        pendingDrag = nullptr;
         StartDrag(pending);
     }
-    if (state.dragged && !dropPending) {
-        state.dragged->SetDragPosition(event.x, event.y, 0.0f);
-        state.dragged->PostEvent(vk_EventDrag);
+    if (dragged && !dropPending) {
+        dragged->SetDragPosition(event.x, event.y, 0.0f);
+        dragged->PostEvent(vk_EventSlot::Drag);
     }
-    if (hit == state.hovered || (hit && hit == state.dragged)) return;
-    const bool dragging = state.dragged != nullptr;
-    if (state.hovered) state.hovered->PostEvent(dragging ? vk_EventMouseLeaveDrag : vk_EventMouseLeave);
-    state.hovered = hit;
-    if (hit) hit->PostEvent(dragging ? vk_EventMouseEnterDrag : vk_EventMouseEnter);
+    if (hit == hovered || (hit && hit == dragged)) return;
+    const bool dragging = dragged != nullptr;
+    if (hovered) hovered->PostEvent(dragging ? vk_EventSlot::MouseLeaveDrag : vk_EventSlot::MouseLeave);
+    hovered = hit;
+    if (hit) hit->PostEvent(dragging ? vk_EventSlot::MouseEnterDrag : vk_EventSlot::MouseEnter);
 }
 
 void vk_Scene::ProcessScene(const vk_FrameTime& frameTime) {
-    vk_SceneState& state = GetSceneState();
     if (dropPending) {
         dropPending = false;
-        if (state.dragged) {
+        if (dragged) {
             if (keepDragging) {
                 keepDragging = false;
             } else {
-                state.dragged = nullptr;
-                if (state.hovered) state.hovered->PostEvent(vk_EventMouseEnter);
+                dragged = nullptr;
+                if (hovered) hovered->PostEvent(vk_EventSlot::MouseEnter);
             }
         }
     }

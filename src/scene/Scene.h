@@ -1,14 +1,19 @@
 #pragma once
 // The scene: the two roots ("vk_origin", processed, drawn and picked; and
-// "vk_storage", where objects wait unseen), lookup by name, and the input
-// dispatcher that turns pointer events into hover, click, drag and drop.
+// "vk_storage", where objects wait unseen), the names of its objects, and the
+// input dispatcher that turns pointer events into hover, click, drag and drop.
+//
+// The scene made last is the one GetScene() answers, and the one objects
+// report their names, hovering and dragging to; objects made while there is
+// none keep their names to themselves.
 
 #include <map>
 #include <memory>
 #include <string>
 
-#include "engine/EngineTypes.h"
 #include "foundation/Data.h"
+#include "foundation/Input.h"
+#include "foundation/Types.h"
 #include "scene/Object.h"
 
 class vk_Render;
@@ -21,6 +26,8 @@ public:
     vk_Scene& operator=(const vk_Scene&) = delete;
 
     vk_Object* AddToOrigin(std::unique_ptr<vk_Object> object) { return origin->AddChild(std::move(object)); }
+    // The object that most recently took the name, while it lives; else the
+    // first of that name below the origin, then below the storage root.
     vk_Object* FindObject(const std::string& name) const;
     // Pointer events (button down, button up, move); others are not the scene's.
     void HandleInput(const vk_InputEvent& event);
@@ -33,27 +40,42 @@ public:
     void KeepDragging() { keepDragging = true; }
     // Posts `function` on the next button release that hits an object other than `name`.
     void WaitForMouseUp(const std::string& name, const vk_DataScriptFunction& function);
+    // Where the game cursor is: the engine tells every pointer event, also the
+    // ones its input listeners keep from the scene. A drag starts there.
+    void SetPointerPosition(float x, float y);
+
+    // What objects report. The name now belongs to `object`.
+    void RegisterName(const std::string& name, vk_Object* object) { registry[name] = object; }
+    // Whoever had the name, it is no longer registered.
+    void ForgetName(const std::string& name) { registry.erase(name); }
+    // An object is going: it stops being hovered (its "event_mleave" is
+    // posted), dragged or about to be dragged.
+    void ForgetObject(vk_Object& object);
+    // True makes `object` the dragged one; false ends its drag if it is.
+    void SetDragged(vk_Object* object, bool flag);
 
     vk_Object& GetOrigin() { return *origin; }
     vk_Object& GetStorage() { return *storage; }
-    vk_Object* GetHovered() const { return GetSceneState().hovered; }
-    vk_Object* GetDragged() const { return GetSceneState().dragged; }
+    vk_Object* GetHovered() const { return hovered; }
+    vk_Object* GetDragged() const { return dragged; }
     bool IsDropPending() const { return dropPending; }
 
 private:
-    // Where the game cursor is: the facade's pointer, or the last pointer event here.
-    void PointerPosition(float& x, float& y) const;
-
+    // Ascending names; declared first so that it outlives the roots.
+    std::map<std::string, vk_Object*, std::less<>> registry;
     std::unique_ptr<vk_Object> origin;
     std::unique_ptr<vk_Object> storage;
+    vk_Object* hovered = nullptr;
+    vk_Object* dragged = nullptr;
+    vk_Object* pendingDrag = nullptr;  // pressed with "realdrag", waiting for the pointer to move away
     float pressX = 0.0f;
     float pressY = 0.0f;
     bool dropPending = false;
     bool keepDragging = false;
     std::map<std::string, vk_DataScriptFunction, std::less<>> mouseUpWaiters;
-    float lastPointerX = 0.0f;
-    float lastPointerY = 0.0f;
+    float pointerX = 0.0f;
+    float pointerY = 0.0f;
 };
 
-// The one scene, or null outside its lifetime.
+// The current scene, or null while there is none.
 vk_Scene* GetScene();

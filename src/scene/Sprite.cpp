@@ -3,15 +3,23 @@
 #include "render/Render.h"
 #include "render/ResourceCache.h"
 
+const vk_PropertyTable<vk_Sprite>& vk_Sprite::Properties() {
+    using Table = vk_PropertyTable<vk_Sprite>;
+    static const Table table{
+        Table::Accessor<int32_t>(
+            "frame", [](const vk_Sprite& o) { return o.GetFrame(); }, [](vk_Sprite& o, int32_t n) { o.SetFrame(n); }),
+    };
+    return table;
+}
+
 void vk_Sprite::SetProperties(const vk_DataTable& table) {
     vk_Object::SetProperties(table);
-    int32_t frame = 0;
-    if (table.GetValue("frame", frame)) SetFrame(frame);
+    Properties().Read(*this, table);
 }
 
 void vk_Sprite::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
-    table.SetValue("frame", GetFrame());
+    Properties().Write(*this, table);
 }
 
 vk_Rect vk_Sprite::GetDrawRect() const { return texture ? texture->GetFrameRect(drawState) : vk_Rect{}; }

@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "render/Texture.h"
 #include "scene/Object.h"
 
 class vk_Sprite : public vk_Object {
 public:
+    static constexpr const char* typeName = "spr";
+
     vk_Sprite() = default;
     explicit vk_Sprite(const std::string& objectName) : vk_Object(objectName) {}
     ~vk_Sprite() override = default;
@@ -18,7 +21,7 @@ public:
     std::shared_ptr<vk_Resource> GetMainResource() const override { return texture; }
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
-    std::string GetTypeName() const override { return "spr"; }
+    std::string GetTypeName() const override { return typeName; }
     // The texture's frame rectangle for the draw state; all zeros without a texture.
     vk_Rect GetDrawRect() const override;
     // Pixel-accurate inside the current frame unless an input rectangle was given.
@@ -33,6 +36,7 @@ public:
     int32_t GetFrame() const { return drawState.frame; }
 
 private:
+    static const vk_PropertyTable<vk_Sprite>& Properties();
     // Without an explicit input rectangle, the input rectangle is the current frame's.
     void FitInputRect();
 

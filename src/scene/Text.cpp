@@ -4,68 +4,51 @@
 #include "render/Render.h"
 #include "render/ResourceCache.h"
 
-namespace {
-constexpr const char* paramProperties[5] = {"param0", "param1", "param2", "param3", "param4"};
+const vk_PropertyTable<vk_Text>& vk_Text::Properties() {
+    using Table = vk_PropertyTable<vk_Text>;
+    static const Table table{
+        Table::Field("disprawtext", [](auto& o) -> auto& { return o.rawText; }),
+        Table::Field("maxwidth", [](auto& o) -> auto& { return o.maxWidth; }),
+        Table::Field("text", [](auto& o) -> auto& { return o.text; }),
+        Table::Field("param0", [](auto& o) -> auto& { return o.params[0]; }),
+        Table::Field("param1", [](auto& o) -> auto& { return o.params[1]; }),
+        Table::Field("param2", [](auto& o) -> auto& { return o.params[2]; }),
+        Table::Field("param3", [](auto& o) -> auto& { return o.params[3]; }),
+        Table::Field("param4", [](auto& o) -> auto& { return o.params[4]; }),
+        Table::Field("align", [](auto& o) -> auto& { return o.style.align; }),
+        Table::Field("align_v", [](auto& o) -> auto& { return o.style.alignV; }),
+        Table::Field("fontsize", [](auto& o) -> auto& { return o.style.fontSize; }),
+        Table::Field("fonttype", [](auto& o) -> auto& { return o.style.fontType; }),
+        Table::Field("linespacing", [](auto& o) -> auto& { return o.style.lineSpacing; }),
+        Table::Field("fontcolor_r", [](auto& o) -> auto& { return o.style.red; }),
+        Table::Field("fontcolor_g", [](auto& o) -> auto& { return o.style.green; }),
+        Table::Field("fontcolor_b", [](auto& o) -> auto& { return o.style.blue; }),
+        Table::Field("display_shadow", [](auto& o) -> auto& { return o.style.shadow; }),
+        Table::Field("shadow_pos_x", [](auto& o) -> auto& { return o.style.shadowX; }),
+        Table::Field("shadow_pos_y", [](auto& o) -> auto& { return o.style.shadowY; }),
+        Table::Field("shadow_color_r", [](auto& o) -> auto& { return o.style.shadowRed; }),
+        Table::Field("shadow_color_g", [](auto& o) -> auto& { return o.style.shadowGreen; }),
+        Table::Field("shadow_color_b", [](auto& o) -> auto& { return o.style.shadowBlue; }),
+        Table::Field("shadow_aplha", [](auto& o) -> auto& { return o.style.shadowAlpha; }),
+        Table::Field("display_outline", [](auto& o) -> auto& { return o.style.outline; }),
+        Table::Field("outline_color_r", [](auto& o) -> auto& { return o.style.outlineRed; }),
+        Table::Field("outline_color_g", [](auto& o) -> auto& { return o.style.outlineGreen; }),
+        Table::Field("outline_color_b", [](auto& o) -> auto& { return o.style.outlineBlue; }),
+        Table::Field("outline_size", [](auto& o) -> auto& { return o.style.outlineSize; }),
+        Table::Field("outline_alpha", [](auto& o) -> auto& { return o.style.outlineAlpha; }),
+    };
+    return table;
 }
 
 void vk_Text::SetProperties(const vk_DataTable& table) {
     vk_Object::SetProperties(table);
-    bool changed = false;
-    changed |= table.GetValue("disprawtext", rawText);
-    changed |= table.GetValue("maxwidth", maxWidth);
-    changed |= table.GetValue("text", text);
-    for (size_t i = 0; i < params.size(); ++i) changed |= table.GetValue(paramProperties[i], params[i]);
-    changed |= table.GetValue("align", style.align);
-    changed |= table.GetValue("align_v", style.alignV);
-    changed |= table.GetValue("fontsize", style.fontSize);
-    changed |= table.GetValue("fonttype", style.fontType);
-    changed |= table.GetValue("linespacing", style.lineSpacing);
-    changed |= table.GetValue("fontcolor_r", style.red);
-    changed |= table.GetValue("fontcolor_g", style.green);
-    changed |= table.GetValue("fontcolor_b", style.blue);
-    changed |= table.GetValue("display_shadow", style.shadow);
-    changed |= table.GetValue("shadow_pos_x", style.shadowX);
-    changed |= table.GetValue("shadow_pos_y", style.shadowY);
-    changed |= table.GetValue("shadow_color_r", style.shadowRed);
-    changed |= table.GetValue("shadow_color_g", style.shadowGreen);
-    changed |= table.GetValue("shadow_color_b", style.shadowBlue);
-    changed |= table.GetValue("shadow_aplha", style.shadowAlpha);
-    changed |= table.GetValue("display_outline", style.outline);
-    changed |= table.GetValue("outline_color_r", style.outlineRed);
-    changed |= table.GetValue("outline_color_g", style.outlineGreen);
-    changed |= table.GetValue("outline_color_b", style.outlineBlue);
-    changed |= table.GetValue("outline_size", style.outlineSize);
-    changed |= table.GetValue("outline_alpha", style.outlineAlpha);
-    if (changed) Refresh();
+    // Any text property present renders the text again, once.
+    if (Properties().Read(*this, table)) Refresh();
 }
 
 void vk_Text::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
-    table.SetValue("disprawtext", rawText);
-    table.SetValue("maxwidth", maxWidth);
-    table.SetValue("text", text);
-    for (size_t i = 0; i < params.size(); ++i) table.SetValue(paramProperties[i], params[i]);
-    table.SetValue("align", style.align);
-    table.SetValue("align_v", style.alignV);
-    table.SetValue("fontsize", style.fontSize);
-    table.SetValue("fonttype", style.fontType);
-    table.SetValue("linespacing", style.lineSpacing);
-    table.SetValue("fontcolor_r", style.red);
-    table.SetValue("fontcolor_g", style.green);
-    table.SetValue("fontcolor_b", style.blue);
-    table.SetValue("display_shadow", style.shadow);
-    table.SetValue("shadow_pos_x", style.shadowX);
-    table.SetValue("shadow_pos_y", style.shadowY);
-    table.SetValue("shadow_color_r", style.shadowRed);
-    table.SetValue("shadow_color_g", style.shadowGreen);
-    table.SetValue("shadow_color_b", style.shadowBlue);
-    table.SetValue("shadow_aplha", style.shadowAlpha);
-    table.SetValue("display_outline", style.outline);
-    table.SetValue("outline_color_r", style.outlineRed);
-    table.SetValue("outline_color_g", style.outlineGreen);
-    table.SetValue("outline_color_b", style.outlineBlue);
-    table.SetValue("outline_size", style.outlineSize);
-    table.SetValue("outline_alpha", style.outlineAlpha);
+    Properties().Write(*this, table);
 }
 
 vk_Rect vk_Text::GetDrawRect() const { return texture ? texture->GetFrameRect(drawState) : vk_Rect{}; }

@@ -14,6 +14,8 @@
 
 class vk_Text : public vk_Object {
 public:
+    static constexpr const char* typeName = "text";
+
     vk_Text() = default;
     explicit vk_Text(const std::string& objectName) : vk_Object(objectName) {}
     ~vk_Text() override = default;
@@ -23,7 +25,7 @@ public:
     // Any text property present in the table renders the text again, once.
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
-    std::string GetTypeName() const override { return "text"; }
+    std::string GetTypeName() const override { return typeName; }
     // The texture's frame rectangle for the draw state; all zeros without a texture.
     vk_Rect GetDrawRect() const override;
     void OnDisplayModeChanged(bool recursive) override;
@@ -55,6 +57,8 @@ public:
     const std::shared_ptr<vk_Texture>& GetTexture() const { return texture; }
 
 private:
+    static const vk_PropertyTable<vk_Text>& Properties();
+
     std::shared_ptr<vk_Font> font;
     std::shared_ptr<vk_Texture> texture;
     int32_t maxWidth = -1;

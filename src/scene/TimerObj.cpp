@@ -2,20 +2,25 @@
 
 #include "foundation/ScriptHostInterface.h"
 
+const vk_PropertyTable<vk_TimerObj>& vk_TimerObj::Properties() {
+    using Table = vk_PropertyTable<vk_TimerObj>;
+    static const Table table{
+        Table::Field("infinite", [](auto& o) -> auto& { return o.infinite; }),
+        Table::Field("endtrig", [](auto& o) -> auto& { return o.endtrig; }),
+        Table::Field("playing", [](auto& o) -> auto& { return o.playing; }),
+        Table::Field("time", [](auto& o) -> auto& { return o.time; }),
+    };
+    return table;
+}
+
 void vk_TimerObj::SetProperties(const vk_DataTable& table) {
     vk_Object::SetProperties(table);
-    table.GetValue("infinite", infinite);
-    table.GetValue("endtrig", endtrig);
-    table.GetValue("playing", playing);
-    table.GetValue("time", time);
+    Properties().Read(*this, table);
 }
 
 void vk_TimerObj::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
-    table.SetValue("infinite", infinite);
-    table.SetValue("endtrig", endtrig);
-    table.SetValue("playing", playing);
-    table.SetValue("time", time);
+    Properties().Write(*this, table);
 }
 
 void vk_TimerObj::ResetDefaults() {

@@ -9,13 +9,15 @@
 
 class vk_TimerObj : public vk_Object {
 public:
+    static constexpr const char* typeName = "timer";
+
     vk_TimerObj() = default;
     explicit vk_TimerObj(const std::string& objectName) : vk_Object(objectName) {}
     ~vk_TimerObj() override = default;
 
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
-    std::string GetTypeName() const override { return "timer"; }
+    std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     void OnProcess(const vk_FrameTime& frameTime) override;
 
@@ -23,6 +25,8 @@ public:
     bool IsPlaying() const { return playing; }
 
 private:
+    static const vk_PropertyTable<vk_TimerObj>& Properties();
+
     float time = 0.0f;  // seconds left, or counted when infinite
     bool infinite = false;
     bool playing = false;

@@ -9,7 +9,7 @@
 #include <tinyxml2.h>
 
 #include "assets/FileManager.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 

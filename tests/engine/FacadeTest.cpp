@@ -5,7 +5,7 @@
 
 #include "assets/StringStore.h"
 #include "engine/ContentRunner.h"
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "engine/Varnok_Impl.h"
 #include "foundation/Config.h"
 #include "foundation/Messages.h"
@@ -178,7 +178,7 @@ TEST_F(FacadeTest, WindowEventsBecomeInputEvents) {
     ASSERT_EQ(app.inputs.size(), std::size(expected));
     for (size_t i = 0; i < app.inputs.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(app.inputs[i].kind, expected[i].kind);
+        EXPECT_EQ(static_cast<int32_t>(app.inputs[i].kind), expected[i].kind);
         EXPECT_EQ(app.inputs[i].code, expected[i].code);
         EXPECT_EQ(app.inputs[i].value, expected[i].value);
         EXPECT_FLOAT_EQ(app.inputs[i].x, expected[i].x);

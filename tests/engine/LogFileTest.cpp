@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Log.h"
+#include "foundation/Log.h"
 #include "engine/LogFile.h"
 #include "foundation/Messages.h"
 #include "support/LogCapture.h"

@@ -2,9 +2,7 @@
 
 #include "foundation/Config.h"
 #include "foundation/Exception.h"
-#include "assets/FileManager.h"
 #include "support/LogCapture.h"
-#include "support/TempGameFolder.h"
 
 namespace {
 
@@ -136,45 +134,6 @@ TEST_F(ConfigTest, BrokenOrNonObjectDocumentsGiveAnEmptyConfiguration) {
         EXPECT_EQ(config.root->AsTable()->Count(), 0u);
         EXPECT_EQ(config.GetString("Varnok.gameName", "Game"), "Game");
     }
-}
-
-}  // namespace
-
-namespace {
-
-class ConfigFileTest : public ::testing::Test {
-protected:
-    TempGameFolder folder;
-    LogCapture log;
-    vk_FileManager files;
-    vk_Config config;
-};
-
-TEST_F(ConfigFileTest, LoadsThroughTheFileManager) {
-    folder.Write("assets/config.json", R"({"Varnok":{"gameName":"Lantern","title":"{@Varnok.gameName} II"}})");
-    config.Load("assets/config");
-    EXPECT_EQ(config.GetString("Varnok.title", ""), "Lantern II");
-    EXPECT_TRUE(log.lines.empty());
-}
-
-TEST_F(ConfigFileTest, AMissingFileIsOneLineAndAnEmptyConfiguration) {
-    config.Load("assets/config");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Error: file not found assets/config.json."}));
-    ASSERT_TRUE(config.root && config.root->AsTable());
-    EXPECT_EQ(config.root->AsTable()->Count(), 0u);
-
-    log.lines.clear();
-    files.SetQuiet(true);
-    config.Load("assets/config");
-    EXPECT_TRUE(log.lines.empty());
-}
-
-TEST_F(ConfigFileTest, ABrokenFileLogsTheReaderErrors) {
-    folder.Write("assets/config.json", "{\"a\":1,}");
-    config.Load("assets/config");
-    EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_TRUE(log.Contains("Missing '}' or object member name"));
-    EXPECT_EQ(config.GetInt("a", -1), -1);
 }
 
 }  // namespace

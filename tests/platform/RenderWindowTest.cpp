@@ -69,7 +69,7 @@ TEST_F(RenderWindowTest, MultiplyBlendThroughTheRenderer) {
     const auto pixels = Frame([&] {
         render->DrawTexture(grey, TopLeftAt(0, 0, width, height));
         vk_DrawState tint = TopLeftAt(8, 8, 16, 16);
-        tint.blendMode = vk_BlendMultiply;
+        tint.blendMode = vk_BlendMode::Multiply;
         tint.green = 0.5f;
         tint.blue = 0.0f;
         render->DrawTexture(white, tint);

@@ -61,7 +61,7 @@ TEST_F(RenderTest, BatchesJoinOnlySamePageBlendAndMatrix) {
     render.SetBatching(true);
     const vk_DrawState here = At(5, 5);
     vk_DrawState additive = here;
-    additive.blendMode = vk_BlendAdditive;
+    additive.blendMode = vk_BlendMode::Additive;
     vk_DrawState nudged = here;
     nudged.matrix.m[3][0] = std::nextafter(5.0f, 6.0f);  // one bit apart
 
@@ -212,7 +212,7 @@ TEST_F(RenderTest, BlendModesChooseTheirFactors) {
                           Case{2, F::SourceAlpha, F::One}, Case{3, F::Zero, F::OneMinusSourceColor},
                           Case{4, F::Zero, F::SourceColor}, Case{99, F::SourceAlpha, F::OneMinusSourceAlpha}}) {
         vk_BlendFactor source{}, destination{};
-        vk_BlendFactors(c.mode, source, destination);
+        vk_BlendFactors(static_cast<vk_BlendMode>(c.mode), source, destination);
         EXPECT_EQ(source, c.source) << c.mode;
         EXPECT_EQ(destination, c.destination) << c.mode;
     }
@@ -221,11 +221,11 @@ TEST_F(RenderTest, BlendModesChooseTheirFactors) {
 TEST_F(RenderTest, GammaOverlayCoversTheBackBuffer) {
     struct Case {
         float gamma;
-        int32_t blend;
+        vk_BlendMode blend;
         float alpha;
         uint32_t colour;  // RGB of the overlay texture's pixels
     };
-    for (const Case& c : {Case{1.5f, vk_BlendAdditive, 0.15f, 0xFFFFFF}, Case{0.5f, vk_BlendAlpha, 0.5f, 0x000000}}) {
+    for (const Case& c : {Case{1.5f, vk_BlendMode::Additive, 0.15f, 0xFFFFFF}, Case{0.5f, vk_BlendMode::Alpha, 0.5f, 0x000000}}) {
         SCOPED_TRACE(c.gamma);
         gamma = c.gamma;
         device.submissions.clear();

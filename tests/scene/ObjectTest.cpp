@@ -140,7 +140,7 @@ TEST_F(ObjectTest, ChildrenAreOrderedByDepthStably) {
         object->SetProperties(rect);
     }
     vk_PickEvent click;
-    click.event.kind = vk_InputMove;
+    click.event.kind = vk_InputKind::Move;
     click.event.x = click.event.y = 5.0f;
     EXPECT_EQ(root.PickInput(click, nullptr, vk_DrawState()), second);
 }
@@ -148,19 +148,19 @@ TEST_F(ObjectTest, ChildrenAreOrderedByDepthStably) {
 TEST_F(ObjectTest, TrackLayoutsFollowTheirType) {
     vk_Object* object = Add(scene.GetOrigin(), "mover");
     const float eight[] = {0, 0, 10, 20, 1, 0, 30, 40, 99};
-    object->AddTrack(vk_TrackPosXY, false, false, {}, eight, 8);
+    object->AddTrack(vk_TrackType::PosXY, false, false, {}, eight, 8);
     object->Process(Step(0.5f));
     EXPECT_FLOAT_EQ(object->GetPosX(), 20.0f);  // halfway between 2 keys of 2 values
     EXPECT_FLOAT_EQ(object->GetPosY(), 30.0f);
 
-    object->AddTrack(vk_TrackPosXY, false, false, {}, eight, 9);  // the 9th number is ignored
+    object->AddTrack(vk_TrackType::PosXY, false, false, {}, eight, 9);  // the 9th number is ignored
     object->Process(Step(1.0f));
     EXPECT_FLOAT_EQ(object->GetPosX(), 30.0f);
     EXPECT_FLOAT_EQ(object->GetPosY(), 40.0f);
     EXPECT_EQ(object->GetTrackCount(), 0u);  // finished and gone
 
     const float bad[] = {0, 0};
-    object->AddTrack(vk_TrackPosX, false, false, host.MakeFunction("never"), bad, 2);  // no key
+    object->AddTrack(vk_TrackType::PosX, false, false, host.MakeFunction("never"), bad, 2);  // no key
     object->Process(Step(0.1f));
     EXPECT_EQ(object->GetTrackCount(), 0u);
     EXPECT_TRUE(host.posted.empty());
@@ -169,13 +169,13 @@ TEST_F(ObjectTest, TrackLayoutsFollowTheirType) {
 TEST_F(ObjectTest, CurvesPostTheirCallbackAtTheirEnd) {
     vk_Object* object = Add(scene.GetOrigin(), "blink");
     const float one[] = {0, 0, 0.25f};
-    object->AddTrack(vk_TrackAlpha, false, false, host.MakeFunction("once"), one, 3);
+    object->AddTrack(vk_TrackType::Alpha, false, false, host.MakeFunction("once"), one, 3);
     object->Process(Step(0.016f));  // a single key ends at once
     EXPECT_FLOAT_EQ(object->GetDrawState().alpha, 0.25f);
     EXPECT_EQ(Posted(), (std::vector<std::string>{"blink:once"}));
 
     const float loop[] = {0, 0, 0, 1, 0, 1};
-    object->AddTrack(vk_TrackRed, true, false, host.MakeFunction("again"), loop, 6);
+    object->AddTrack(vk_TrackType::Red, true, false, host.MakeFunction("again"), loop, 6);
     object->Process(Step(0.5f));
     EXPECT_TRUE(Posted().empty());
     object->Process(Step(0.7f));  // past the end: last value, restart from 0, callback
@@ -189,14 +189,14 @@ TEST_F(ObjectTest, CurvesPostTheirCallbackAtTheirEnd) {
 TEST_F(ObjectTest, AbsoluteColourClampsAndRelativeMultiplies) {
     vk_Object* object = Add(scene.GetOrigin(), "glow");
     const float high[] = {0, 0, 1.8f, 10, 0, 1.8f};
-    object->AddTrack(vk_TrackAlpha, false, false, {}, high, 6);
+    object->AddTrack(vk_TrackType::Alpha, false, false, {}, high, 6);
     object->Process(Step(0.1f));
     EXPECT_FLOAT_EQ(object->GetDrawState().alpha, 1.0f);
 
-    object->AddTrack(vk_TrackAlpha, true, true, {}, high, 6);  // replaces the absolute one
+    object->AddTrack(vk_TrackType::Alpha, true, true, {}, high, 6);  // replaces the absolute one
     object->Process(Step(0.1f));
     EXPECT_EQ(object->GetTrackCount(), 1u);
-    const vk_DrawState state = object->ComputeDrawState(vk_DrawState(), 0);
+    const vk_DrawState state = object->ComputeDrawState(vk_DrawState(), vk_TransformParts::All);
     EXPECT_FLOAT_EQ(state.alpha, 1.8f);  // 1.8 x the own alpha of 1
 }
 
@@ -204,12 +204,12 @@ TEST_F(ObjectTest, TracksOfDifferentTypesStackAndTheLaterWins) {
     vk_Object* object = Add(scene.GetOrigin(), "both");
     const float x[] = {0, 0, 5, 10, 0, 5};
     const float xy[] = {0, 0, 9, 9, 10, 0, 9, 9};
-    object->AddTrack(vk_TrackPosX, false, false, {}, x, 6);
-    object->AddTrack(vk_TrackPosXY, false, false, {}, xy, 8);
+    object->AddTrack(vk_TrackType::PosX, false, false, {}, x, 6);
+    object->AddTrack(vk_TrackType::PosXY, false, false, {}, xy, 8);
     object->Process(Step(0.1f));
     EXPECT_EQ(object->GetTrackCount(), 2u);
     EXPECT_FLOAT_EQ(object->GetPosX(), 9.0f);
-    EXPECT_TRUE(object->StopTrack(vk_TrackPosXY, ""));
+    EXPECT_TRUE(object->StopTrack(vk_TrackType::PosXY, ""));
     object->Process(Step(0.1f));
     EXPECT_FLOAT_EQ(object->GetPosX(), 5.0f);
 }
@@ -224,7 +224,7 @@ TEST_F(ObjectTest, EasesShapeTheSegment) {
                           Case{2.00005f, std::sqrt(0.5f)}, Case{7, 0.5f}}) {
         vk_Object* object = Add(scene.GetOrigin(), "eased");
         const float keys[] = {0, 0, 0, 2, c.code, 100};
-        object->AddTrack(vk_TrackPosX, false, false, {}, keys, 6);
+        object->AddTrack(vk_TrackType::PosX, false, false, {}, keys, 6);
         object->Process(Step(1.0f));
         EXPECT_NEAR(object->GetPosX(), 100.0f * c.atHalf, 0.01f) << c.code;
         object->Detach().reset();
@@ -269,17 +269,17 @@ TEST_F(ObjectTest, ColourMultipliesDownButFrameOffsetAndBlendStayOwn) {
     parent.alpha = 0.5f;
     parent.red = 0.5f;
     parent.frame = 3;
-    parent.blendMode = 2;
+    parent.blendMode = vk_BlendMode::Additive;
     parent.offsetX = 9;
     vk_Object object("own");
     vk_DataTable table;
     table.SetValue("alp", 0.5f);
     object.SetProperties(table);
-    const vk_DrawState state = object.ComputeDrawState(parent, 0);
+    const vk_DrawState state = object.ComputeDrawState(parent, vk_TransformParts::All);
     EXPECT_FLOAT_EQ(state.alpha, 0.25f);
     EXPECT_FLOAT_EQ(state.red, 0.5f);
     EXPECT_EQ(state.frame, 0);
-    EXPECT_EQ(state.blendMode, 0);
+    EXPECT_EQ(state.blendMode, vk_BlendMode::Alpha);
     EXPECT_FLOAT_EQ(state.offsetX, 0);
 }
 
@@ -321,7 +321,7 @@ TEST_F(ObjectTest, CropRectanglesClipDrawingAndBlockPicking) {
     EXPECT_FLOAT_EQ(render.GetClip().w, 1024);  // popped again
 
     vk_PickEvent at;
-    at.event.kind = vk_InputMove;
+    at.event.kind = vk_InputKind::Move;
     at.event.y = 110;
     at.event.x = 190;  // inside the crop: local x 45
     EXPECT_EQ(scene.GetOrigin().PickInput(at, nullptr, vk_DrawState()), inside);

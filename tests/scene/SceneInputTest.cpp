@@ -25,7 +25,7 @@ protected:
         object->SetProperties(table);
         return scene.AddToOrigin(std::move(object));
     }
-    void Send(int32_t kind, float x, float y) {
+    void Send(vk_InputKind kind, float x, float y) {
         vk_InputEvent event;
         event.kind = kind;
         event.code = vk_mouseCode;
@@ -33,9 +33,9 @@ protected:
         event.y = y;
         scene.HandleInput(event);
     }
-    void Move(float x, float y) { Send(vk_InputMove, x, y); }
-    void Down(float x, float y) { Send(vk_InputButtonDown, x, y); }
-    void Up(float x, float y) { Send(vk_InputButtonUp, x, y); }
+    void Move(float x, float y) { Send(vk_InputKind::Move, x, y); }
+    void Down(float x, float y) { Send(vk_InputKind::ButtonDown, x, y); }
+    void Up(float x, float y) { Send(vk_InputKind::ButtonUp, x, y); }
     void Step() { scene.ProcessScene({0.016f, 0.016f, 0.0f}); }
     std::vector<std::string> Posted() { return host.TakePosted(); }
 

@@ -47,7 +47,7 @@ protected:
     // Presses the button at (x, y): true when the object's "event_mdown" was posted.
     bool Press(float x, float y) {
         host.posted.clear();
-        scene.HandleInput({vk_InputButtonDown, 0, 0, x, y, 0});
+        scene.HandleInput({vk_InputKind::ButtonDown, 0, 0, x, y, 0});
         return host.TakeOnly("down");
     }
 

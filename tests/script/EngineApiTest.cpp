@@ -12,7 +12,7 @@
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
 #include "scene/TimerObj.h"
-#include "script/EngineScriptApi.h"
+#include "engine/EngineScriptApi.h"
 #include "support/FakeAudioLibrary.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
@@ -23,10 +23,7 @@ namespace {
 class EngineApiTest : public ::testing::Test {
 protected:
     EngineApiTest() {
-        factory.RegisterType<vk_Object>("obj");
-        factory.RegisterType<vk_Sprite>("spr");
-        factory.RegisterType<vk_Grid>("grid");
-        factory.RegisterType<vk_TimerObj>("timer");
+        RegisterSceneKinds(factory);
         RegisterEngineScriptApi(host);
         GetMediator()->PublishIds();
     }
@@ -144,7 +141,7 @@ TEST_F(EngineApiTest, DragAndDropFromHandlers) {
     Lua("ObjSet('key', {drag = true, inputrect_init = true, inputrect_w = 20, inputrect_h = 20,"
         " event_dragdrop = 'ObjDoNotDrop()'})");
     vk_InputEvent click;
-    click.kind = vk_InputButtonDown;
+    click.kind = vk_InputKind::ButtonDown;
     click.x = click.y = 5;
     scene.HandleInput(click);  // picked up
     scene.HandleInput(click);  // drop: the handler refuses it
@@ -169,7 +166,7 @@ TEST_F(EngineApiTest, IntersectionAndMouseUpWaiters) {
 
     Lua("released = nil; ObjWaitForMouseUp('watcher', function(p) released = p.sender end)");
     vk_InputEvent up;
-    up.kind = vk_InputButtonUp;
+    up.kind = vk_InputKind::ButtonUp;
     up.x = up.y = 5;
     scene.HandleInput(up);
     Frame();

@@ -12,7 +12,7 @@ namespace {
 
 class ModuleTest : public ::testing::Test {
 protected:
-    ModuleTest() { factory.RegisterType<vk_Object>("obj"); }
+    ModuleTest() { factory.RegisterKind<vk_Object>(); }
 
     std::vector<std::string> StorageNames() {
         std::vector<std::string> names;
@@ -164,7 +164,7 @@ TEST_F(ModuleTest, HandlerAttributesOfModuleObjectsFireWithTheirSender) {
     host.LoadModule("assets/levels/h");
     vk_Object* button = scene.FindObject("button");
     ASSERT_NE(button, nullptr);
-    button->PostEvent(vk_EventMouseDown);
+    button->PostEvent(vk_EventSlot::MouseDown);
     EXPECT_EQ(Global("clicked"), "null");  // deferred to the next drain
     EXPECT_EQ(host.RunPending(), 1);
     EXPECT_EQ(Global("clicked"), "s:button");

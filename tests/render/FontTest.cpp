@@ -6,7 +6,7 @@
 
 #include "render/FontFile.h"
 #include "render/GeneratedTexture.h"
-#include "text/FontFixture.h"
+#include "support/FontFixture.h"
 
 namespace {
 

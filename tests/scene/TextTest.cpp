@@ -8,7 +8,7 @@
 #include "scene/Scene.h"
 #include "scene/Text.h"
 #include "support/FakeScriptHost.h"
-#include "text/FontFixture.h"
+#include "support/FontFixture.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ protected:
     // Presses the button at (x, y): true when the object's "event_mdown" was posted.
     bool Press(float x, float y) {
         host.posted.clear();
-        scene.HandleInput({vk_InputButtonDown, 0, 0, x, y, 0});
+        scene.HandleInput({vk_InputKind::ButtonDown, 0, 0, x, y, 0});
         return host.TakeOnly("down");
     }
 

@@ -1,4 +1,4 @@
-#include "engine/Log.h"
+#include "foundation/Log.h"
 
 #include <cstdarg>
 #include <cstdio>

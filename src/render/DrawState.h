@@ -6,6 +6,15 @@
 
 #include "foundation/Matrix.h"
 
+// How a draw is blended onto the target. Content may give any number; one
+// without a meaning here blends as Alpha.
+enum class vk_BlendMode : int32_t {
+    Alpha = 0,     // normal alpha blending
+    Additive = 2,  // additive light
+    Darken = 3,    // darkens the target by the source colour
+    Multiply = 4,  // multiplies the target by the source colour
+};
+
 struct vk_DrawState {
     float alpha = 1.0f;
     float red = 1.0f;
@@ -14,6 +23,6 @@ struct vk_DrawState {
     int32_t frame = 0;      // frame index into the texture's frame list
     float offsetX = 0.0f;   // added to the texture rectangle before the matrix
     float offsetY = 0.0f;
-    int32_t blendMode = 0;  // see vk_BlendMode
+    vk_BlendMode blendMode = vk_BlendMode::Alpha;
     vk_Matrix matrix;
 };

@@ -1,0 +1,16 @@
+#include "assets/ConfigFile.h"
+
+#include <memory>
+
+#include "assets/FileManager.h"
+#include "foundation/Config.h"
+
+void LoadConfigFile(vk_Config& config, const std::string& baseName) {
+    std::string bytes;
+    vk_FileManager* files = GetFileManager();
+    if (!files || files->ReadData(baseName + ".json", bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) {
+        config.root = std::make_shared<vk_DataTable>();  // the file manager has said what went wrong
+        return;
+    }
+    config.LoadFromText(bytes);
+}
