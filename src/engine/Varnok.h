@@ -34,8 +34,6 @@ public:
     // Frames per second over the last 60 frames (those recorded so far at start).
     float GetAverageFps() const;
     virtual void EnableMultitouch(bool) {}
-    virtual std::string GetInterfaceOrientation() const { return "undefined"; }
-    virtual std::string GetInterfaceParadigm() const { return "undefined"; }
     void SetGamma(float value) { gamma = value; }
     float GetGamma() const { return gamma; }
     virtual void Quit() {}
@@ -60,10 +58,6 @@ public:
     const std::string& GetGameName() const { return gameName; }
     void SetGameName(const std::string& name) { gameName = name; }
     vk_Render* GetRender() const { return render.get(); }
-    float GetMinFrameTime() const { return minFrameTime; }
-    // Where the pointer was last seen, in back-buffer pixels.
-    float GetPointerX() const { return pointerX; }
-    float GetPointerY() const { return pointerY; }
 
 protected:
     // Notes every mode that was applied and tells the draw listeners.
@@ -84,6 +78,8 @@ protected:
     std::unique_ptr<vk_Render> render;
     std::array<float, 60> frameTimes{};
     int32_t frameTimeIndex = 0;
+    // Where the pointer was last seen, in back-buffer pixels: the synthetic
+    // move of every frame and the wheel and leave events happen there.
     float pointerX = 0.0f;
     float pointerY = 0.0f;
 };

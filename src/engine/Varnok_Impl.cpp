@@ -47,9 +47,10 @@ Varnok_Impl::~Varnok_Impl() {
 }
 
 void Varnok_Impl::Init() {
-    // The process is not bound to one processor: on Linux the mask would be
+    // Nothing binds the process to one processor: on Linux the mask would be
     // inherited by every thread started later (the GL driver's, the audio
     // library's) and serialise them on one core.
+
     vk_EnterGameFolder();
     if (vk_FileManager* files = GetFileManager()) files->Remove(vk_LogFile::path);
     Varnok::Init();
@@ -120,7 +121,7 @@ void Varnok_Impl::MainLoop() {
     for (;;) {
         vk_WindowEvent event;
         if (windowSystem->PollEvent(event)) {
-            if (event.type == vk_WindowEvent::Quit) break;
+            if (event.type == vk_WindowEventType::Quit) break;
             HandleWindowEvent(event);
             continue;
         }
@@ -145,7 +146,6 @@ void Varnok_Impl::MainLoop() {
 
 void Varnok_Impl::RunFrame(double now) {
     const float rawDelta = static_cast<float>((now - lastFrameTick) / 1000.0);
-    lastRawDelta = rawDelta;
     ++frameCount;
     if (now - fpsStamp > 250.0) {
         fps = static_cast<float>(frameCount * 1000.0 / (now - fpsStamp));
@@ -156,9 +156,9 @@ void Varnok_Impl::RunFrame(double now) {
     // that a stall does not make everything jump.
     const float delta = automation.fixedStep > 0.0f ? rawDelta : std::min(rawDelta, 3.0f * minFrameTime);
     lastFrameTick = now;
-    lastFrameTime = {delta, rawDelta, static_cast<float>(now / 1000.0)};
-    Process(lastFrameTime);
-    if (vk_SoundHub* sounds = GetSoundHub()) sounds->Update(lastFrameTime);
+    const vk_FrameTime frameTime{delta, rawDelta, static_cast<float>(now / 1000.0)};
+    Process(frameTime);
+    if (vk_SoundHub* sounds = GetSoundHub()) sounds->Update(frameTime);
 
     if (render && device) {
         const vk_DeviceState state = device->TestState();
@@ -176,21 +176,20 @@ void Varnok_Impl::RunFrame(double now) {
             device->Present();
         }
     }
-    ++framesRun;
 }
 
 void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
     vk_InputEvent input;
     switch (event.type) {
-        case vk_WindowEvent::FocusGained:
+        case vk_WindowEventType::FocusGained:
             NotifyGainFocus();
             if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(false);
             return;
-        case vk_WindowEvent::FocusLost:
+        case vk_WindowEventType::FocusLost:
             if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(true);
             NotifyLoseFocus();
             return;
-        case vk_WindowEvent::AltEnter: {
+        case vk_WindowEventType::AltEnter: {
             const bool switched = SetFullscreen(!fullscreen);
             if (vk_Mediator* mediator = GetMediator()) {
                 vk_DataTable payload;
@@ -199,38 +198,38 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
             if (switched) NotifyDeviceRestored();
             return;
         }
-        case vk_WindowEvent::KeyDown:
-        case vk_WindowEvent::KeyUp:
-        case vk_WindowEvent::AltKey:
-        case vk_WindowEvent::F10Key:
-            input.kind = event.type == vk_WindowEvent::KeyUp ? vk_InputKind::KeyUp : vk_InputKind::KeyDown;
-            input.code = event.type == vk_WindowEvent::AltKey   ? vk_KeyAlt
-                         : event.type == vk_WindowEvent::F10Key ? vk_KeyF10
+        case vk_WindowEventType::KeyDown:
+        case vk_WindowEventType::KeyUp:
+        case vk_WindowEventType::AltKey:
+        case vk_WindowEventType::F10Key:
+            input.kind = event.type == vk_WindowEventType::KeyUp ? vk_InputKind::KeyUp : vk_InputKind::KeyDown;
+            input.code = event.type == vk_WindowEventType::AltKey   ? vk_keyAlt
+                         : event.type == vk_WindowEventType::F10Key ? vk_keyF10
                                                                  : event.code;
             break;
-        case vk_WindowEvent::Character:
+        case vk_WindowEventType::Character:
             input.kind = vk_InputKind::Character;
             input.value = event.code;
             break;
-        case vk_WindowEvent::MouseMove:
-        case vk_WindowEvent::ButtonDown:
-        case vk_WindowEvent::ButtonUp:
-            input.kind = event.type == vk_WindowEvent::MouseMove    ? vk_InputKind::Move
-                         : event.type == vk_WindowEvent::ButtonDown ? vk_InputKind::ButtonDown
+        case vk_WindowEventType::MouseMove:
+        case vk_WindowEventType::ButtonDown:
+        case vk_WindowEventType::ButtonUp:
+            input.kind = event.type == vk_WindowEventType::MouseMove    ? vk_InputKind::Move
+                         : event.type == vk_WindowEventType::ButtonDown ? vk_InputKind::ButtonDown
                                                                     : vk_InputKind::ButtonUp;
             input.code = vk_mouseCode;
             input.x = event.x;
             input.y = event.y;
             break;
-        case vk_WindowEvent::Wheel:
-        case vk_WindowEvent::MouseLeave:
-            input.kind = event.type == vk_WindowEvent::Wheel ? vk_InputKind::Wheel : vk_InputKind::Leave;
-            input.value = event.type == vk_WindowEvent::Wheel ? event.code : 0;
+        case vk_WindowEventType::Wheel:
+        case vk_WindowEventType::MouseLeave:
+            input.kind = event.type == vk_WindowEventType::Wheel ? vk_InputKind::Wheel : vk_InputKind::Leave;
+            input.value = event.type == vk_WindowEventType::Wheel ? event.code : 0;
             input.x = pointerX;
             input.y = pointerY;
             break;
-        case vk_WindowEvent::OtherButton:
-        case vk_WindowEvent::Quit:
+        case vk_WindowEventType::OtherButton:
+        case vk_WindowEventType::Quit:
             return;
     }
     HandleInput(input);

@@ -32,8 +32,6 @@ public:
 
     void Init() override;
     float GetFps() const override { return fps; }
-    std::string GetInterfaceOrientation() const override { return "landscape"; }
-    std::string GetInterfaceParadigm() const override { return "large"; }
     void Quit() override;
     vk_Resolution GetDesktopResolution() override;
     vk_Resolution GetLargestResolution() override;
@@ -53,8 +51,6 @@ public:
     vk_WindowSystem& GetWindowSystem() { return *windowSystem; }
     vk_GraphicsDevice* GetDevice() const { return device.get(); }
     void SetAutomation(const vk_Automation& switches) { automation = switches; }
-    int64_t GetFrameCount() const { return framesRun; }
-    const vk_FrameTime& GetLastFrameTime() const { return lastFrameTime; }
 
 private:
     // One frame after the limiter let it through.
@@ -66,11 +62,8 @@ private:
     std::unique_ptr<vk_LogFile> logFile;
     vk_Automation automation;
     double lastFrameTick = 0.0;
-    float lastRawDelta = 0.0f;
     int32_t frameCount = 0;
     float fps = 0.0f;
     double fpsStamp = 0.0;
     double simulatedTick = 0.0;
-    int64_t framesRun = 0;
-    vk_FrameTime lastFrameTime;
 };

@@ -11,25 +11,26 @@
 #include "render/GraphicsDevice.h"
 
 // What the window reports, already translated into the engine's terms.
+enum class vk_WindowEventType {
+    Quit,          // the window was closed: the main loop ends
+    FocusGained,   // the window became active (and is not minimised)
+    FocusLost,
+    KeyDown,       // code: the engine key code (0 for keys outside its set)
+    KeyUp,
+    Character,     // code: the character (UTF-16 unit)
+    AltKey,        // Alt pressed alone
+    F10Key,
+    AltEnter,
+    MouseMove,     // x, y: back-buffer position
+    ButtonDown,    // left button
+    ButtonUp,
+    OtherButton,   // right or middle button, down or up
+    Wheel,         // code: the raw wheel word (delta x 120 in the high 16 bits)
+    MouseLeave,
+};
+
 struct vk_WindowEvent {
-    enum Type {
-        Quit,          // the window was closed: the main loop ends
-        FocusGained,   // the window became active (and is not minimised)
-        FocusLost,
-        KeyDown,       // code: the engine key code (0 for keys outside its set)
-        KeyUp,
-        Character,     // code: the character (UTF-16 unit)
-        AltKey,        // Alt pressed alone
-        F10Key,
-        AltEnter,
-        MouseMove,     // x, y: back-buffer position
-        ButtonDown,    // left button
-        ButtonUp,
-        OtherButton,   // right or middle button, down or up
-        Wheel,         // code: the raw wheel word (delta x 120 in the high 16 bits)
-        MouseLeave,
-    };
-    Type type = Quit;
+    vk_WindowEventType type = vk_WindowEventType::Quit;
     int32_t code = 0;
     float x = 0.0f;
     float y = 0.0f;

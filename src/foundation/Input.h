@@ -16,15 +16,13 @@ enum class vk_InputKind : int32_t {
 };
 
 // Key codes the engine itself looks at; the rest pass through to scripts.
-enum vk_KeyCode : int32_t {
-    vk_KeyBackspace = 8,
-    vk_KeyTab = 9,
-    vk_KeyEnter = 13,
-    vk_KeyAlt = 18,
-    vk_KeyEscape = 27,
-    vk_KeyF1 = 112,
-    vk_KeyF10 = 121,
-};
+inline constexpr int32_t vk_keyBackspace = 8;
+inline constexpr int32_t vk_keyTab = 9;
+inline constexpr int32_t vk_keyEnter = 13;
+inline constexpr int32_t vk_keyAlt = 18;
+inline constexpr int32_t vk_keyEscape = 27;
+inline constexpr int32_t vk_keyF1 = 112;  // F2 to F12 follow
+inline constexpr int32_t vk_keyF10 = 121;
 
 // Left-button and mouse-move events carry this code.
 inline constexpr int32_t vk_mouseCode = 0xF00;

@@ -66,36 +66,36 @@ void vk_JsonParser::ReadToken(Token& token) {
     tokenOk = true;
     const char c = GetNextChar();
     switch (c) {
-        case '{': token.type = ObjectBegin; break;
-        case '}': token.type = ObjectEnd; break;
-        case '[': token.type = ArrayBegin; break;
-        case ']': token.type = ArrayEnd; break;
-        case ',': token.type = ArraySeparator; break;
-        case ':': token.type = MemberSeparator; break;
-        case 0: token.type = EndOfInput; break;
+        case '{': token.type = TokenType::ObjectBegin; break;
+        case '}': token.type = TokenType::ObjectEnd; break;
+        case '[': token.type = TokenType::ArrayBegin; break;
+        case ']': token.type = TokenType::ArrayEnd; break;
+        case ',': token.type = TokenType::ArraySeparator; break;
+        case ':': token.type = TokenType::MemberSeparator; break;
+        case 0: token.type = TokenType::EndOfInput; break;
         case '"':
-            token.type = String;
+            token.type = TokenType::String;
             ReadString();
             break;
         case '-': case '0': case '1': case '2': case '3': case '4':
         case '5': case '6': case '7': case '8': case '9':
-            token.type = Number;
+            token.type = TokenType::Number;
             ReadNumber();
             break;
         case 't':
-            token.type = True;
+            token.type = TokenType::True;
             tokenOk = Match("rue", 3);
             break;
         case 'f':
-            token.type = False;
+            token.type = TokenType::False;
             tokenOk = Match("alse", 4);
             break;
         case 'n':
-            token.type = Null;
+            token.type = TokenType::Null;
             tokenOk = Match("ull", 3);
             break;
         case '/':
-            token.type = Error;
+            token.type = TokenType::Error;
             token.end = current;
             AddError("Error. vk_JsonParser : Comments are not compatible", token);
             tokenOk = false;
@@ -104,7 +104,7 @@ void vk_JsonParser::ReadToken(Token& token) {
             tokenOk = false;
             break;
     }
-    if (!tokenOk) token.type = Error;
+    if (!tokenOk) token.type = TokenType::Error;
     token.end = current;
 }
 
@@ -114,17 +114,17 @@ std::unique_ptr<vk_Data> vk_JsonParser::ReadValue(int depth) {
     Token token;
     ReadToken(token);
     switch (token.type) {
-        case ObjectBegin: return ReadObject(token, depth + 1);
-        case ArrayBegin: return ReadArray(token, depth + 1);
-        case Number: return DecodeNumber(token);
-        case String: {
+        case TokenType::ObjectBegin: return ReadObject(token, depth + 1);
+        case TokenType::ArrayBegin: return ReadArray(token, depth + 1);
+        case TokenType::Number: return DecodeNumber(token);
+        case TokenType::String: {
             std::string text;
             if (!DecodeString(token, text)) return nullptr;
             return std::make_unique<vk_DataString>(std::move(text));
         }
-        case True: return std::make_unique<vk_DataBool>(true);
-        case False: return std::make_unique<vk_DataBool>(false);
-        case Null: return std::make_unique<vk_Data>();
+        case TokenType::True: return std::make_unique<vk_DataBool>(true);
+        case TokenType::False: return std::make_unique<vk_DataBool>(false);
+        case TokenType::Null: return std::make_unique<vk_Data>();
         default:
             AddError("Error. vk_JsonParser : Syntax error: value, object or array expected", token);
             return nullptr;
@@ -143,8 +143,8 @@ std::unique_ptr<vk_Data> vk_JsonParser::ReadObject(const Token& open, int depth)
     for (;;) {
         Token tokenName;
         ReadToken(tokenName);
-        if (tokenName.type == ObjectEnd && lastNameEmpty) return table;
-        if (tokenName.type != String) {
+        if (tokenName.type == TokenType::ObjectEnd && lastNameEmpty) return table;
+        if (tokenName.type != TokenType::String) {
             AddError("Error. vk_JsonParser : Missing '}' or object member name", tokenName);
             return nullptr;
         }
@@ -154,7 +154,7 @@ std::unique_ptr<vk_Data> vk_JsonParser::ReadObject(const Token& open, int depth)
 
         Token colon;
         ReadToken(colon);
-        if (colon.type != MemberSeparator) {
+        if (colon.type != TokenType::MemberSeparator) {
             AddError("Error. vk_JsonParser : Missing ':' after object member name", colon);
             return nullptr;
         }
@@ -164,8 +164,8 @@ std::unique_ptr<vk_Data> vk_JsonParser::ReadObject(const Token& open, int depth)
 
         Token comma;
         ReadToken(comma);
-        if (comma.type == ObjectEnd) return table;
-        if (comma.type != ArraySeparator) {
+        if (comma.type == TokenType::ObjectEnd) return table;
+        if (comma.type != TokenType::ArraySeparator) {
             AddError("Error. vk_JsonParser : Missing ',' or '}' in object declaration", comma);
             return nullptr;
         }
@@ -190,8 +190,8 @@ std::unique_ptr<vk_Data> vk_JsonParser::ReadArray(const Token& open, int depth) 
 
         Token token;
         ReadToken(token);
-        if (token.type == ArraySeparator) continue;
-        if (token.type == ArrayEnd) return array;
+        if (token.type == TokenType::ArraySeparator) continue;
+        if (token.type == TokenType::ArrayEnd) return array;
         AddError("Error. vk_JsonParser : Missing ',' or ']' in array declaration", token);
         return nullptr;
     }

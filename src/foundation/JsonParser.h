@@ -20,7 +20,7 @@ public:
     static constexpr int maxDepth = 512;
 
 private:
-    enum TokenType {
+    enum class TokenType {
         EndOfInput = 0,
         ObjectBegin = 1,
         ObjectEnd = 2,
@@ -37,7 +37,7 @@ private:
     };
 
     struct Token {
-        TokenType type = EndOfInput;
+        TokenType type = TokenType::EndOfInput;
         const char* start = nullptr;
         const char* end = nullptr;
     };

@@ -95,7 +95,7 @@ void vk_Mediator::UnsubscribeAll(vk_ListenerBase* listener) {
 
 void vk_Mediator::ForgetListener(vk_ListenerBase* listener) {
     RemoveIf([&](Entry& e) {
-        if (e.GetKind() != 1) return false;
+        if (e.GetKind() != EntryKind::Standard) return false;
         auto& entry = static_cast<StandartListener&>(e);
         if (entry.listener != listener) return false;
         entry.destroyed = true;
@@ -112,7 +112,7 @@ void vk_Mediator::UnsubscribeScript(const std::string& name, const vk_DataScript
 }
 
 void vk_Mediator::RemoveScriptListeners() {
-    RemoveIf([](const Entry& e) { return e.GetKind() == 2; });
+    RemoveIf([](const Entry& e) { return e.GetKind() == EntryKind::Script; });
 }
 
 void vk_Mediator::Send(const vk_MessageId& id, vk_DataTable* payload) {

@@ -26,13 +26,15 @@ public:
 
 class vk_Mediator {
 public:
+    enum class EntryKind : int32_t { Standard = 1, Script = 2 };
+
     // A subscription entry: what a message is delivered to.
     class Entry {
     public:
         virtual ~Entry() = default;
         virtual void Deliver(const vk_MessageId& id, vk_DataTable* payload) = 0;
         virtual bool Equals(const Entry& other) const = 0;
-        virtual int32_t GetKind() const = 0;
+        virtual EntryKind GetKind() const = 0;
     };
 
     // An engine or game-layer listener (not owned).
@@ -41,7 +43,7 @@ public:
         explicit StandartListener(vk_ListenerBase* l) : listener(l) {}
         void Deliver(const vk_MessageId& id, vk_DataTable* payload) override;
         bool Equals(const Entry& other) const override;
-        int32_t GetKind() const override { return 1; }
+        EntryKind GetKind() const override { return EntryKind::Standard; }
 
         vk_ListenerBase* listener;
         // Set when the listener is destroyed, so that a delivery already under
@@ -55,7 +57,7 @@ public:
         explicit ScriptListener(vk_DataScriptFunction f) : function(std::move(f)) {}
         void Deliver(const vk_MessageId& id, vk_DataTable* payload) override;
         bool Equals(const Entry& other) const override;
-        int32_t GetKind() const override { return 2; }
+        EntryKind GetKind() const override { return EntryKind::Script; }
 
         vk_DataScriptFunction function;
     };

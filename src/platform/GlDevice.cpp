@@ -338,7 +338,7 @@ bool vk_GlDevice::MakeBackBuffer(int32_t width, int32_t height, std::string& err
     return true;
 }
 
-// Waits for the display like the reference platform's presentation; a driver that refuses simply does not wait.
+// Presentation waits for the display's refresh; a driver that refuses simply does not wait.
 void vk_GlDevice::SetSwapInterval() { SDL_GL_SetSwapInterval(1); }
 
 bool vk_GlDevice::Reset(const vk_WindowParams& params) {

@@ -9,7 +9,7 @@ namespace {
 
 // Keys whose code does not depend on the keyboard layout.
 int32_t FixedKeyCode(SDL_Scancode scancode) {
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return vk_KeyF1 + (scancode - SDL_SCANCODE_F1);
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12) return vk_keyF1 + (scancode - SDL_SCANCODE_F1);
     if (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_9) return 97 + (scancode - SDL_SCANCODE_KP_1);
     // The number row gives digits whatever its characters are.
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
@@ -92,7 +92,7 @@ bool SystemAltHeld(uint16_t modifiers) { return (modifiers & KMOD_LALT) && !(mod
 
 // Keys that type a control character along with their key event.
 bool TypesControlCharacter(int32_t code) {
-    return code == vk_KeyBackspace || code == vk_KeyTab || code == vk_KeyEnter || code == vk_KeyEscape;
+    return code == vk_keyBackspace || code == vk_keyTab || code == vk_keyEnter || code == vk_keyEscape;
 }
 
 }  // namespace
@@ -187,13 +187,13 @@ void vk_SdlEventTranslator::Translate(const SDL_Event& event, const vk_SdlInputS
             if (SystemAltHeld(state.modifiers)) break;
             std::vector<uint16_t> units;
             vk_AppendUtf16(event.text.text, units);
-            for (const uint16_t unit : units) out.push_back({vk_WindowEvent::Character, unit, 0.0f, 0.0f});
+            for (const uint16_t unit : units) out.push_back({vk_WindowEventType::Character, unit, 0.0f, 0.0f});
             break;
         }
         case SDL_MOUSEMOTION:
             if (!IsMainWindow(event.motion.windowID)) break;
             MoveTo(event.motion.x, event.motion.y, state);
-            out.push_back({vk_WindowEvent::MouseMove, 0, lastX, lastY});
+            out.push_back({vk_WindowEventType::MouseMove, 0, lastX, lastY});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -201,10 +201,10 @@ void vk_SdlEventTranslator::Translate(const SDL_Event& event, const vk_SdlInputS
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
             if (event.button.button == SDL_BUTTON_LEFT) {
                 MoveTo(event.button.x, event.button.y, state);
-                out.push_back({down ? vk_WindowEvent::ButtonDown : vk_WindowEvent::ButtonUp, 0, lastX, lastY});
+                out.push_back({down ? vk_WindowEventType::ButtonDown : vk_WindowEventType::ButtonUp, 0, lastX, lastY});
             } else if (event.button.button == SDL_BUTTON_RIGHT || event.button.button == SDL_BUTTON_MIDDLE) {
                 MoveTo(event.button.x, event.button.y, state);
-                out.push_back({vk_WindowEvent::OtherButton, down ? 1 : 0, lastX, lastY});
+                out.push_back({vk_WindowEventType::OtherButton, down ? 1 : 0, lastX, lastY});
             }
             break;
         }
@@ -215,7 +215,7 @@ void vk_SdlEventTranslator::Translate(const SDL_Event& event, const vk_SdlInputS
             const auto delta = static_cast<int32_t>(std::lround(notches * 120.0f));
             if (delta == 0) break;  // a horizontal scroll
             out.push_back(
-                {vk_WindowEvent::Wheel, vk_MakeWheelWord(delta, state.buttons, state.modifiers), lastX, lastY});
+                {vk_WindowEventType::Wheel, vk_MakeWheelWord(delta, state.buttons, state.modifiers), lastX, lastY});
             break;
         }
         default:
@@ -230,28 +230,28 @@ void vk_SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::dequ
 
     // F10 and Alt are system keys: only their presses are reported, as events of their own.
     if (scancode == SDL_SCANCODE_F10) {
-        if (down) out.push_back({vk_WindowEvent::F10Key, vk_KeyF10, 0.0f, 0.0f});
+        if (down) out.push_back({vk_WindowEventType::F10Key, vk_keyF10, 0.0f, 0.0f});
         return;
     }
     if (scancode == SDL_SCANCODE_LALT) {
         // With Ctrl held, Alt is an ordinary key outside the engine's set.
         if (modifiers & KMOD_CTRL)
-            out.push_back({down ? vk_WindowEvent::KeyDown : vk_WindowEvent::KeyUp, 0, 0.0f, 0.0f});
+            out.push_back({down ? vk_WindowEventType::KeyDown : vk_WindowEventType::KeyUp, 0, 0.0f, 0.0f});
         else if (down)
-            out.push_back({vk_WindowEvent::AltKey, vk_KeyAlt, 0.0f, 0.0f});
+            out.push_back({vk_WindowEventType::AltKey, vk_keyAlt, 0.0f, 0.0f});
         return;
     }
     if (SystemAltHeld(modifiers)) {
         // Other keys under Alt belong to the window manager (Alt+F4 closes through it). A held
         // Alt+Enter switches the display mode once, not with every key repeat.
         const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-        if (down && enter && !key.repeat) out.push_back({vk_WindowEvent::AltEnter, 0, 0.0f, 0.0f});
+        if (down && enter && !key.repeat) out.push_back({vk_WindowEventType::AltEnter, 0, 0.0f, 0.0f});
         return;
     }
     const int32_t code = vk_TranslateKey(scancode, key.keysym.sym);
-    out.push_back({down ? vk_WindowEvent::KeyDown : vk_WindowEvent::KeyUp, code, 0.0f, 0.0f});
-    // These keys type a character on the engine's reference platform; SDL's text input leaves them out.
-    if (down && TypesControlCharacter(code)) out.push_back({vk_WindowEvent::Character, code, 0.0f, 0.0f});
+    out.push_back({down ? vk_WindowEventType::KeyDown : vk_WindowEventType::KeyUp, code, 0.0f, 0.0f});
+    // Backspace, tab, enter and escape type a character for scripts too; SDL's text input leaves them out.
+    if (down && TypesControlCharacter(code)) out.push_back({vk_WindowEventType::Character, code, 0.0f, 0.0f});
 }
 
 void vk_SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, const vk_SdlInputState& state,
@@ -259,14 +259,14 @@ void vk_SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, 
     switch (window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             // Activation while minimised counts as inactive.
-            out.push_back({state.minimised ? vk_WindowEvent::FocusLost : vk_WindowEvent::FocusGained, 0, 0.0f,
+            out.push_back({state.minimised ? vk_WindowEventType::FocusLost : vk_WindowEventType::FocusGained, 0, 0.0f,
                            0.0f});
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            out.push_back({vk_WindowEvent::FocusLost, 0, 0.0f, 0.0f});
+            out.push_back({vk_WindowEventType::FocusLost, 0, 0.0f, 0.0f});
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            out.push_back({vk_WindowEvent::MouseLeave, 0, lastX, lastY});
+            out.push_back({vk_WindowEventType::MouseLeave, 0, lastX, lastY});
             break;
         case SDL_WINDOWEVENT_CLOSE:
             ReportQuit(out);
@@ -280,7 +280,7 @@ void vk_SdlEventTranslator::TranslateWindowEvent(const SDL_WindowEvent& window, 
 void vk_SdlEventTranslator::ReportQuit(std::deque<vk_WindowEvent>& out) {
     if (quitReported) return;
     quitReported = true;
-    out.push_back({vk_WindowEvent::Quit, 0, 0.0f, 0.0f});
+    out.push_back({vk_WindowEventType::Quit, 0, 0.0f, 0.0f});
 }
 
 void vk_SdlEventTranslator::MoveTo(int32_t x, int32_t y, const vk_SdlInputState& state) {

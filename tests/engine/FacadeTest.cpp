@@ -161,11 +161,11 @@ TEST_F(FacadeTest, AVetoedDrawStillGetsItsPostDraw) {
 TEST_F(FacadeTest, WindowEventsBecomeInputEvents) {
     Start();
     const vk_WindowEvent events[] = {
-        {vk_WindowEvent::KeyDown, 27, 0, 0},   {vk_WindowEvent::Character, 27, 0, 0},
-        {vk_WindowEvent::KeyUp, 65, 0, 0},     {vk_WindowEvent::AltKey, 0, 0, 0},
-        {vk_WindowEvent::F10Key, 0, 0, 0},     {vk_WindowEvent::MouseMove, 0, 40, 50},
-        {vk_WindowEvent::ButtonDown, 0, 41, 51}, {vk_WindowEvent::Wheel, 120 << 16, 0, 0},
-        {vk_WindowEvent::MouseLeave, 0, 0, 0}, {vk_WindowEvent::OtherButton, 0, 5, 5},
+        {vk_WindowEventType::KeyDown, 27, 0, 0},   {vk_WindowEventType::Character, 27, 0, 0},
+        {vk_WindowEventType::KeyUp, 65, 0, 0},     {vk_WindowEventType::AltKey, 0, 0, 0},
+        {vk_WindowEventType::F10Key, 0, 0, 0},     {vk_WindowEventType::MouseMove, 0, 40, 50},
+        {vk_WindowEventType::ButtonDown, 0, 41, 51}, {vk_WindowEventType::Wheel, 120 << 16, 0, 0},
+        {vk_WindowEventType::MouseLeave, 0, 0, 0}, {vk_WindowEventType::OtherButton, 0, 5, 5},
     };
     for (const auto& event : events) facade->HandleWindowEvent(event);
     struct Expected {
@@ -195,7 +195,7 @@ TEST_F(FacadeTest, AltEnterSwitchesModeAndAnnouncesIt) {
     GetMediator()->Subscribe(msg::Event_AltEnterToggled, &announcements);
     journal.clear();
 
-    facade->HandleWindowEvent({vk_WindowEvent::AltEnter});
+    facade->HandleWindowEvent({vk_WindowEventType::AltEnter});
     EXPECT_TRUE(facade->IsFullscreen());
     EXPECT_EQ(facade->GetWidth(), 1280);
     ASSERT_EQ(window->restyles.size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(FacadeTest, AltEnterSwitchesModeAndAnnouncesIt) {
 
     app.allowSwitch = false;  // a listener refuses: nothing changes, it is not told
     journal.clear();
-    facade->HandleWindowEvent({vk_WindowEvent::AltEnter});
+    facade->HandleWindowEvent({vk_WindowEventType::AltEnter});
     EXPECT_TRUE(facade->IsFullscreen());
     EXPECT_EQ(announcements.count, 2);
     EXPECT_TRUE(journal.empty());
@@ -216,8 +216,8 @@ TEST_F(FacadeTest, AltEnterSwitchesModeAndAnnouncesIt) {
 TEST_F(FacadeTest, FocusNotifiesListenersInOrder) {
     Start();
     journal.clear();
-    facade->HandleWindowEvent({vk_WindowEvent::FocusLost});
-    facade->HandleWindowEvent({vk_WindowEvent::FocusGained});
+    facade->HandleWindowEvent({vk_WindowEventType::FocusLost});
+    facade->HandleWindowEvent({vk_WindowEventType::FocusGained});
     EXPECT_EQ(journal, (std::vector<std::string>{"app.OnLoseFocus", "app.OnGainFocus"}));
 }
 
@@ -241,8 +241,8 @@ TEST_F(FacadeTest, TheSoundHubStartsWithTheDeviceStepsEachFrameAndPausesWithTheF
     // resumes after them.
     app.onFocus = [&] { journal.push_back(rain.IsPaused() ? "paused" : "playing"); };
     journal.clear();
-    facade->HandleWindowEvent({vk_WindowEvent::FocusLost});
-    facade->HandleWindowEvent({vk_WindowEvent::FocusGained});
+    facade->HandleWindowEvent({vk_WindowEventType::FocusLost});
+    facade->HandleWindowEvent({vk_WindowEventType::FocusGained});
     EXPECT_EQ(journal, (std::vector<std::string>{"app.OnLoseFocus", "paused", "app.OnGainFocus", "paused"}));
     EXPECT_FALSE(rain.IsPaused());
     EXPECT_FLOAT_EQ(rain.GetCurrent(), 1.0f);  // resuming set the channel volume

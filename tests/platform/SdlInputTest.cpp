@@ -209,7 +209,7 @@ protected:
         return Send(event);
     }
 
-    static void ExpectEvent(const vk_WindowEvent& event, vk_WindowEvent::Type type, int32_t code, float x = 0,
+    static void ExpectEvent(const vk_WindowEvent& event, vk_WindowEventType type, int32_t code, float x = 0,
                             float y = 0) {
         EXPECT_EQ(event.type, type);
         EXPECT_EQ(event.code, code);
@@ -224,32 +224,32 @@ protected:
 TEST_F(SdlTranslatorTest, KeysGiveKeyEventsAndControlKeysAlsoACharacter) {
     auto events = Key(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     ASSERT_EQ(events.size(), 2u);
-    ExpectEvent(events[0], vk_WindowEvent::KeyDown, 27);
-    ExpectEvent(events[1], vk_WindowEvent::Character, 27);
+    ExpectEvent(events[0], vk_WindowEventType::KeyDown, 27);
+    ExpectEvent(events[1], vk_WindowEventType::Character, 27);
     for (const auto& [scancode, key, code] :
          {KeyCase{SDL_SCANCODE_RETURN, SDLK_RETURN, 13}, KeyCase{SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 8},
           KeyCase{SDL_SCANCODE_TAB, SDLK_TAB, 9}}) {
         events = Key(true, scancode, key, KMOD_LSHIFT, true);  // repeats type again, Shift changes nothing
         ASSERT_EQ(events.size(), 2u);
-        ExpectEvent(events[1], vk_WindowEvent::Character, code);
+        ExpectEvent(events[1], vk_WindowEventType::Character, code);
     }
     events = Key(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::KeyUp, 27);
+    ExpectEvent(events[0], vk_WindowEventType::KeyUp, 27);
 
     // A key outside the set: code 0, and its character still arrives through text input.
     events = Key(true, SDL_SCANCODE_INSERT, SDLK_INSERT);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::KeyDown, 0);
+    ExpectEvent(events[0], vk_WindowEventType::KeyDown, 0);
     events = Text("\xC3\xA9");
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::Character, 0xE9);
+    ExpectEvent(events[0], vk_WindowEventType::Character, 0xE9);
 }
 
 TEST_F(SdlTranslatorTest, AltAndF10AreSystemKeys) {
     auto events = Key(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::AltKey, 18);
+    ExpectEvent(events[0], vk_WindowEventType::AltKey, 18);
 
     // Under Alt: no key events, no characters; Enter toggles once however long it is held.
     EXPECT_TRUE(Key(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT).empty());
@@ -259,44 +259,44 @@ TEST_F(SdlTranslatorTest, AltAndF10AreSystemKeys) {
     state.modifiers = 0;
     events = Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::AltEnter, 0);
+    ExpectEvent(events[0], vk_WindowEventType::AltEnter, 0);
     EXPECT_TRUE(Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, true).empty());
     EXPECT_TRUE(Key(false, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT).empty());
     EXPECT_TRUE(Key(false, SDL_SCANCODE_LALT, SDLK_LALT, 0).empty());
 
     events = Key(true, SDL_SCANCODE_F10, SDLK_F10);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::F10Key, 121);
+    ExpectEvent(events[0], vk_WindowEventType::F10Key, 121);
     EXPECT_TRUE(Key(false, SDL_SCANCODE_F10, SDLK_F10).empty());
 
     // Ctrl with Alt (AltGr on many layouts) types as usual.
     events = Key(true, SDL_SCANCODE_Q, SDLK_q, KMOD_LALT | KMOD_LCTRL);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::KeyDown, 'Q');
+    ExpectEvent(events[0], vk_WindowEventType::KeyDown, 'Q');
     state.modifiers = KMOD_LALT | KMOD_LCTRL;
     events = Text("@");
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::Character, '@');
+    ExpectEvent(events[0], vk_WindowEventType::Character, '@');
     // Right Alt is AltGr on many layouts: an ordinary key that does not silence the others.
     events = Key(true, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::KeyDown, 0);
+    ExpectEvent(events[0], vk_WindowEventType::KeyDown, 0);
 }
 
 TEST_F(SdlTranslatorTest, MouseButtonsWheelAndLeave) {
     auto events = Motion(10, 20);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::MouseMove, 0, 10, 20);
+    ExpectEvent(events[0], vk_WindowEventType::MouseMove, 0, 10, 20);
     events = Button(true, SDL_BUTTON_LEFT, 11, 21);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::ButtonDown, 0, 11, 21);
+    ExpectEvent(events[0], vk_WindowEventType::ButtonDown, 0, 11, 21);
     events = Button(false, SDL_BUTTON_LEFT, 12, 22);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::ButtonUp, 0, 12, 22);
+    ExpectEvent(events[0], vk_WindowEventType::ButtonUp, 0, 12, 22);
     for (const uint8_t button : {SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
         events = Button(true, button, 12, 22);
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].type, vk_WindowEvent::OtherButton);
+        EXPECT_EQ(events[0].type, vk_WindowEventType::OtherButton);
     }
     EXPECT_TRUE(Button(true, SDL_BUTTON_X1, 12, 22).empty());
 
@@ -305,7 +305,7 @@ TEST_F(SdlTranslatorTest, MouseButtonsWheelAndLeave) {
     state.modifiers = KMOD_LCTRL;
     events = Wheel(1.0f);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::Wheel, static_cast<int32_t>(0x00780009u), 12, 22);
+    ExpectEvent(events[0], vk_WindowEventType::Wheel, static_cast<int32_t>(0x00780009u), 12, 22);
     events = Wheel(1.0f, true);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(static_cast<int16_t>(static_cast<uint32_t>(events[0].code) >> 16), -120);
@@ -313,7 +313,7 @@ TEST_F(SdlTranslatorTest, MouseButtonsWheelAndLeave) {
 
     events = Window(SDL_WINDOWEVENT_LEAVE);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::MouseLeave, 0, 12, 22);
+    ExpectEvent(events[0], vk_WindowEventType::MouseLeave, 0, 12, 22);
 
     // Another window of the process is not the game's.
     EXPECT_TRUE(Motion(1, 1, mainWindow + 1).empty());
@@ -327,28 +327,28 @@ TEST_F(SdlTranslatorTest, PositionsAreInBackBufferPixelsWhenTheWindowIsScaled) {
     state.backHeight = 768;
     auto events = Motion(640, 512);
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::MouseMove, 0, 512, 384);
+    ExpectEvent(events[0], vk_WindowEventType::MouseMove, 0, 512, 384);
     events = Button(true, SDL_BUTTON_LEFT, 1279, 1010);  // on the bottom bar
     ASSERT_EQ(events.size(), 1u);
-    ExpectEvent(events[0], vk_WindowEvent::ButtonDown, 0, 1023, 767);
+    ExpectEvent(events[0], vk_WindowEventType::ButtonDown, 0, 1023, 767);
 }
 
 TEST_F(SdlTranslatorTest, FocusAndQuit) {
     auto events = Window(SDL_WINDOWEVENT_FOCUS_GAINED);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, vk_WindowEvent::FocusGained);
+    EXPECT_EQ(events[0].type, vk_WindowEventType::FocusGained);
     state.minimised = true;
     events = Window(SDL_WINDOWEVENT_FOCUS_GAINED);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, vk_WindowEvent::FocusLost);
+    EXPECT_EQ(events[0].type, vk_WindowEventType::FocusLost);
     events = Window(SDL_WINDOWEVENT_FOCUS_LOST);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, vk_WindowEvent::FocusLost);
+    EXPECT_EQ(events[0].type, vk_WindowEventType::FocusLost);
 
     // Closing the window also makes SDL quit: one Quit.
     events = Window(SDL_WINDOWEVENT_CLOSE);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].type, vk_WindowEvent::Quit);
+    EXPECT_EQ(events[0].type, vk_WindowEventType::Quit);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_TRUE(Send(quit).empty());

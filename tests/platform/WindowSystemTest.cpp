@@ -65,10 +65,10 @@ TEST_F(WindowSystemTest, FullScreenAndBackKeepsTheWindowWorking) {
         Gather(*system, 100, [](const std::vector<vk_WindowEvent>&) { return false; });
         ASSERT_TRUE(Xdotool("mousemove 105 105 mousemove 100 100"));
         const auto moves = Gather(*system, 3000, [](const std::vector<vk_WindowEvent>& seen) {
-            return !seen.empty() && seen.back().type == vk_WindowEvent::MouseMove && seen.back().x == 5;
+            return !seen.empty() && seen.back().type == vk_WindowEventType::MouseMove && seen.back().x == 5;
         });
         ASSERT_FALSE(moves.empty());
-        EXPECT_EQ(moves.back().type, vk_WindowEvent::MouseMove);
+        EXPECT_EQ(moves.back().type, vk_WindowEventType::MouseMove);
         EXPECT_EQ(moves.back().x, 5);
         EXPECT_EQ(moves.back().y, 3);
     }
@@ -87,7 +87,7 @@ TEST_F(WindowSystemTest, FullScreenAndBackKeepsTheWindowWorking) {
     system->RequestClose();
     const auto sawQuit = [](const std::vector<vk_WindowEvent>& seen) {
         return std::any_of(seen.begin(), seen.end(),
-                           [](const vk_WindowEvent& event) { return event.type == vk_WindowEvent::Quit; });
+                           [](const vk_WindowEvent& event) { return event.type == vk_WindowEventType::Quit; });
     };
     EXPECT_TRUE(sawQuit(Gather(*system, 2000, sawQuit)));
 }
@@ -128,16 +128,16 @@ TEST_F(WindowSystemTest, TypedKeyArrivesTranslated) {
     ASSERT_TRUE(Xdotool("key --window " + std::to_string(id) + " Escape"));
     const auto events = Gather(*system, 3000, [](const std::vector<vk_WindowEvent>& seen) {
         for (const auto& event : seen)
-            if (event.type == vk_WindowEvent::KeyUp) return true;
+            if (event.type == vk_WindowEventType::KeyUp) return true;
         return false;
     });
-    std::vector<std::pair<int, int>> keys;
+    std::vector<std::pair<vk_WindowEventType, int>> keys;
     for (const auto& event : events)
-        if (event.type == vk_WindowEvent::KeyDown || event.type == vk_WindowEvent::Character ||
-            event.type == vk_WindowEvent::KeyUp)
+        if (event.type == vk_WindowEventType::KeyDown || event.type == vk_WindowEventType::Character ||
+            event.type == vk_WindowEventType::KeyUp)
             keys.emplace_back(event.type, event.code);
-    const std::vector<std::pair<int, int>> expected = {
-        {vk_WindowEvent::KeyDown, 27}, {vk_WindowEvent::Character, 27}, {vk_WindowEvent::KeyUp, 27}};
+    const std::vector<std::pair<vk_WindowEventType, int>> expected = {
+        {vk_WindowEventType::KeyDown, 27}, {vk_WindowEventType::Character, 27}, {vk_WindowEventType::KeyUp, 27}};
     EXPECT_EQ(keys, expected);
 }
 

@@ -46,7 +46,7 @@ public:
         waits.push_back(milliseconds);
         now += milliseconds;  // time passes while the engine waits
     }
-    void RequestClose() override { events.push_back({vk_WindowEvent::Quit}); }
+    void RequestClose() override { events.push_back({vk_WindowEventType::Quit}); }
     vk_Resolution GetDesktopResolution() override { return {1920, 1080, 0}; }
     vk_Resolution GetLargestResolution() override { return {2560, 1440, 0}; }
 
