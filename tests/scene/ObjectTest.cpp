@@ -118,6 +118,25 @@ TEST_F(ObjectTest, FindObjectFollowsRenamesAndDeletions) {
     EXPECT_EQ(scene.FindObject("renamed"), nullptr);
 }
 
+TEST(SceneTest, EachSceneKeepsItsOwnNames) {
+    LogCapture log;
+    FakeScriptHost host;
+    std::unique_ptr<vk_Object> loose;
+    {
+        vk_Scene first;
+        first.GetStorage().AddChild(std::make_unique<vk_Object>("lamp"));
+        loose = std::make_unique<vk_Object>("key");  // named, never attached: found by its name
+        EXPECT_EQ(first.FindObject("key"), loose.get());
+        EXPECT_EQ(GetScene(), &first);
+    }
+    EXPECT_EQ(GetScene(), nullptr);
+    vk_Scene second;
+    EXPECT_EQ(GetScene(), &second);
+    EXPECT_EQ(second.FindObject("key"), nullptr);  // the first scene's names went with it
+    EXPECT_EQ(second.FindObject("lamp"), nullptr);
+    EXPECT_EQ(second.GetHovered(), nullptr);
+}
+
 TEST_F(ObjectTest, ChildrenAreOrderedByDepthStably) {
     vk_Object& root = scene.GetOrigin();
     vk_Object* first = Add(root, "first");
