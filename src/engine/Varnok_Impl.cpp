@@ -78,6 +78,8 @@ bool Varnok_Impl::CreateDevice(const vk_WindowParams& params) {
         } else {
             LogMessage("Error. Could not create DirectX device. Error: %d. Size: %d x %d. DeviceType: %d.", -1,
                        params.width, params.height, 1);
+            LogMessage("Error. The display device could not be made: %s", error.c_str());
+            deviceError = error;
             made = false;
         }
     }
@@ -86,11 +88,17 @@ bool Varnok_Impl::CreateDevice(const vk_WindowParams& params) {
 }
 
 bool Varnok_Impl::ApplyDisplayMode(const vk_WindowParams& params) {
+    vk_WindowParams applied = params;
     windowSystem->RestyleWindow(params);
-    if (device) ResetDevice(params);
+    if (device && !ResetDevice(params)) {
+        // The switch goes on with the size the back buffer still has; the window follows it.
+        applied.width = width;
+        applied.height = height;
+        windowSystem->RestyleWindow(applied);
+    }
     NotifyDeviceRestored();
     if (vk_Scene* scene = GetScene()) scene->GetOrigin().OnDisplayModeChanged(true);
-    return ApplyModeBase(params);
+    return ApplyModeBase(applied);
 }
 
 bool Varnok_Impl::ResetDevice(const vk_WindowParams& params) {
@@ -98,6 +106,8 @@ bool Varnok_Impl::ResetDevice(const vk_WindowParams& params) {
     if (render) render->Release();
     if (!device->Reset(params)) {
         LogMessage("Error. Could not reset DirectX device.");
+        // The device keeps its old back buffer: the renderer stays usable at that size.
+        if (render) render->Init(static_cast<float>(width), static_cast<float>(height));
         return false;
     }
     if (render) render->Init(static_cast<float>(params.width), static_cast<float>(params.height));
@@ -114,7 +124,9 @@ void Varnok_Impl::MainLoop() {
     // Without a device nothing can ever be shown: the run ends with the reason
     // on screen instead of an empty loop.
     if (!device) {
-        windowSystem->ShowErrorBox("Could not create the display device.", "Loading Error");
+        std::string text = "Could not create the display device.";
+        if (!deviceError.empty()) text += "\n" + deviceError;
+        windowSystem->ShowErrorBox(text, "Loading Error");
         return;
     }
     int64_t framesThisRun = 0;

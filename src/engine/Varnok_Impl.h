@@ -60,6 +60,7 @@ private:
     std::unique_ptr<vk_WindowSystem> windowSystem;
     std::unique_ptr<vk_GraphicsDevice> device;
     std::unique_ptr<vk_LogFile> logFile;
+    std::string deviceError;  // why the display device could not be made
     vk_Automation automation;
     double lastFrameTick = 0.0;
     int32_t frameCount = 0;

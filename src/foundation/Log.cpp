@@ -30,7 +30,12 @@ void LogLine(const std::string& text) {
     if (vk_Mediator* mediator = GetMediator()) {
         vk_DataTable payload;
         payload.SetValue("message", text);
-        mediator->Send(msg::Command_EditorShowLogMesage, &payload);
+        // A line raised while another is delivered (a script that logs from
+        // its handler, a log-file error) still reaches the engine's listeners,
+        // but not the scripts again: they would hear themselves without end.
+        const bool nested = mediator->IsSending(msg::Command_EditorShowLogMesage);
+        mediator->Send(msg::Command_EditorShowLogMesage, &payload,
+                       nested ? vk_Mediator::Delivery::EngineOnly : vk_Mediator::Delivery::Everyone);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);

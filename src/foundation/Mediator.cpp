@@ -115,14 +115,21 @@ void vk_Mediator::RemoveScriptListeners() {
     RemoveIf([](const Entry& e) { return e.GetKind() == EntryKind::Script; });
 }
 
-void vk_Mediator::Send(const vk_MessageId& id, vk_DataTable* payload) {
+void vk_Mediator::Send(const vk_MessageId& id, vk_DataTable* payload, Delivery delivery) {
     if (id.GetName().empty()) return;
     auto it = subscriptions.find(&id);
     if (it == subscriptions.end() || it->second.empty()) return;
     // The delivery list is fixed now: entries added meanwhile wait for the next
     // message, entries removed meanwhile still get this one.
-    const std::vector<std::shared_ptr<Entry>> delivery = it->second;
-    for (const auto& entry : delivery) entry->Deliver(id, payload);
+    const std::vector<std::shared_ptr<Entry>> receivers = it->second;
+    sending.push_back(&id);
+    for (const auto& entry : receivers)
+        if (delivery == Delivery::Everyone || entry->GetKind() != EntryKind::Script) entry->Deliver(id, payload);
+    sending.pop_back();
+}
+
+bool vk_Mediator::IsSending(const vk_MessageId& id) const {
+    return std::find(sending.begin(), sending.end(), &id) != sending.end();
 }
 
 const vk_MessageId& vk_Mediator::GetOrCreateId(const std::string& name) {

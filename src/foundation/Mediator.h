@@ -77,7 +77,13 @@ public:
     // already under way from calling it.
     void ForgetListener(vk_ListenerBase* listener);
 
-    void Send(const vk_MessageId& id, vk_DataTable* payload);
+    // Who a message reaches: every subscriber, or the engine's own listeners
+    // and not the scripts.
+    enum class Delivery { Everyone, EngineOnly };
+
+    void Send(const vk_MessageId& id, vk_DataTable* payload, Delivery delivery = Delivery::Everyone);
+    // True while a message of this id is being delivered (a listener sends from its handler).
+    bool IsSending(const vk_MessageId& id) const;
 
     // The id registered under `name`, or a new one; never "Message_Null".
     const vk_MessageId& GetOrCreateId(const std::string& name);
@@ -94,6 +100,7 @@ private:
     void RemoveIf(Predicate predicate);
 
     std::vector<std::shared_ptr<vk_MessageId>> dynamicIds;
+    std::vector<const vk_MessageId*> sending;  // the messages being delivered, outermost first
     // Declared after dynamicIds so that it is destroyed first.
     std::map<const vk_MessageId*, std::vector<std::shared_ptr<Entry>>> subscriptions;
 };

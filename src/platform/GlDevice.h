@@ -104,6 +104,7 @@ public:
     void Present() override;
     int32_t GetBackBufferWidth() const override { return backWidth; }
     int32_t GetBackBufferHeight() const override { return backHeight; }
+    int32_t GetMaxTextureSize() const override { return maxTextureSize; }
 
     void BeginScene() override {}
     void EndScene() override {}

@@ -17,11 +17,21 @@
 #include "render/FontFile.h"
 #include "render/FreeType.h"
 #include "render/GeneratedTexture.h"
+#include "render/GraphicsDevice.h"
 #include "render/ImageFile.h"
 
 namespace {
 
 constexpr const char* styleSuffixes[vk_Font::styleCount] = {"", "_b", "_i", "_bi"};
+
+// The longest side of a text texture: what the device can make, and never
+// more than four screens wide, which no scene needs (a side of 16384 would
+// be a gigabyte of pixels).
+int64_t MaxTextSide() {
+    constexpr int64_t largestUseful = 4096;
+    const vk_GraphicsDevice* device = GetGraphicsDevice();
+    return device ? std::min<int64_t>(device->GetMaxTextureSize(), largestUseful) : largestUseful;
+}
 
 int32_t ClampToInt32(int64_t value) {
     return static_cast<int32_t>(
@@ -305,10 +315,19 @@ bool vk_Font::RenderPixels(const std::string& text, int32_t maxWidth, const vk_T
     if (w <= 0 || h <= 0) return false;  // nothing to show
     w += w & 1;
     h += h & 1;
-    if (w > vk_maxImageSide || h > vk_maxImageSide) {
+    // A glyph taller than the largest text texture cannot be shown at all;
+    // a text that is only wider or taller than it is cut.
+    const int64_t limit = MaxTextSide();
+    if (style.fontSize > limit) {
         LogMessage("Error: could not create texture. Size: %d x %d. Error: %s", ClampToInt32(w), ClampToInt32(h),
                    "texture size not supported");
         return false;
+    }
+    if (w > limit || h > limit) {
+        LogMessage("Error: a text of %d x %d pixels is cut to %d x %d.", ClampToInt32(w), ClampToInt32(h),
+                   ClampToInt32(std::min(w, limit)), ClampToInt32(std::min(h, limit)));
+        w = std::min(w, limit);
+        h = std::min(h, limit);
     }
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);

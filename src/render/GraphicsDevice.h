@@ -78,6 +78,8 @@ public:
     virtual void Present() = 0;
     virtual int32_t GetBackBufferWidth() const = 0;
     virtual int32_t GetBackBufferHeight() const = 0;
+    // The longest side a texture can have.
+    virtual int32_t GetMaxTextureSize() const = 0;
 
     virtual void BeginScene() = 0;
     virtual void EndScene() = 0;

@@ -47,6 +47,7 @@ public:
     void Present() override { ++presents; }
     int32_t GetBackBufferWidth() const override { return backWidth; }
     int32_t GetBackBufferHeight() const override { return backHeight; }
+    int32_t GetMaxTextureSize() const override { return maxTextureSize; }
     void BeginScene() override { operations.push_back("BeginScene"); }
     void EndScene() override { operations.push_back("EndScene"); }
     void Clear(float red, float green, float blue, float alpha) override;

@@ -29,16 +29,12 @@ void vk_IndexList::AppendOffset(const vk_IndexList& other, uint16_t offset) {
 namespace {
 
 uint32_t ColorByte(float component) {
-    // Truncation toward zero, kept defined for values far out of range.
+    // Truncation toward zero within 0 to 255: a colour of 2 (or 255 from an
+    // author thinking in bytes) is full, an ease overshoot below 0 is none.
     const float scaled = component * 255.0f;
-    int32_t whole = 0;
-    if (scaled >= 2147483520.0f)
-        whole = std::numeric_limits<int32_t>::max();
-    else if (scaled <= -2147483648.0f)
-        whole = std::numeric_limits<int32_t>::min();
-    else if (!std::isnan(scaled))
-        whole = static_cast<int32_t>(scaled);
-    return static_cast<uint32_t>(whole) & 0xFFu;
+    if (!(scaled > 0.0f)) return 0;  // NaN too
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint32_t>(scaled);
 }
 
 vk_Rect Intersect(const vk_Rect& a, float x, float y, float w, float h) {
@@ -346,6 +342,19 @@ vk_TextureRef vk_Render_Impl::MakeBlurredTexture(const vk_TextureRef& source, in
     return EndRenderToTexture();
 }
 
+bool vk_Render_Impl::EnsureBuffer(std::unique_ptr<vk_DeviceBuffer>& buffer, size_t& size, vk_BufferKind kind,
+                                  size_t bytes) {
+    if (buffer && bytes <= size) return true;
+    // Grown to at least double; a buffer that could not be made is asked for
+    // again at the same size, not at ever larger ones.
+    const size_t wanted = bytes > size ? std::max(bytes, size * 2) : size;
+    buffer.reset();
+    buffer = device.CreateBuffer(kind, wanted);
+    if (!buffer) return false;
+    size = wanted;
+    return true;
+}
+
 bool vk_Render_Impl::UploadVertices(const vk_VertexList& vertices) {
     converted.resize(vertices.Count());
     for (size_t i = 0; i < vertices.vertices.size(); ++i) {
@@ -353,23 +362,13 @@ bool vk_Render_Impl::UploadVertices(const vk_VertexList& vertices) {
         converted[i] = {v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v};
     }
     const size_t bytes = converted.size() * sizeof(vk_DeviceVertex);
-    if (!vertexBuffer || bytes > vertexBufferSize) {
-        vertexBuffer.reset();
-        vertexBufferSize = std::max(bytes, vertexBufferSize * 2);
-        vertexBuffer = device.CreateBuffer(vk_BufferKind::Vertex, vertexBufferSize);
-        if (!vertexBuffer) return false;
-    }
+    if (!EnsureBuffer(vertexBuffer, vertexBufferSize, vk_BufferKind::Vertex, bytes)) return false;
     return vertexBuffer->Write(converted.data(), bytes);
 }
 
 bool vk_Render_Impl::UploadIndices(const vk_IndexList& indices) {
     const size_t bytes = indices.indices.size() * sizeof(uint16_t);
-    if (!indexBuffer || bytes > indexBufferSize) {
-        indexBuffer.reset();
-        indexBufferSize = std::max(bytes, indexBufferSize * 2);
-        indexBuffer = device.CreateBuffer(vk_BufferKind::Index, indexBufferSize);
-        if (!indexBuffer) return false;
-    }
+    if (!EnsureBuffer(indexBuffer, indexBufferSize, vk_BufferKind::Index, bytes)) return false;
     return indexBuffer->Write(indices.indices.data(), bytes);
 }
 

@@ -134,6 +134,8 @@ public:
     size_t GetIndexBufferSize() const { return indexBufferSize; }
 
 private:
+    // A buffer of at least `bytes`, made or grown when needed; false when it cannot be made.
+    bool EnsureBuffer(std::unique_ptr<vk_DeviceBuffer>& buffer, size_t& size, vk_BufferKind kind, size_t bytes);
     // Uploads the vertices, growing the buffer when needed; false when it cannot be made.
     bool UploadVertices(const vk_VertexList& vertices);
     bool UploadIndices(const vk_IndexList& indices);

@@ -20,16 +20,15 @@ vk_ResourceCache::~vk_ResourceCache() {
 std::shared_ptr<vk_Resource> vk_ResourceCache::GetResource(const std::string& name, vk_ResourceKind kind) {
     if (++requests % sweepInterval == 0) Sweep();
     if (name.empty()) return nullptr;
-    const std::string key = vk_NormalizeSlashes(name);
+    const Key key{kind, vk_NormalizeSlashes(name)};
 
     auto entry = entries.find(key);
     std::shared_ptr<vk_Resource> cached = entry != entries.end() ? entry->second.lock() : nullptr;
-    // A picture and an atlas of one name are both textures and share the entry;
-    // a resource of another type registered under the name is never handed out as one.
+    // A resource of another type registered under the name is never handed out as this kind.
     if (cached && IsOfKind(*cached, kind)) return cached;
 
     std::shared_ptr<vk_Resource> resource = MakeResource(kind);
-    if (!resource || !resource->Load(key)) return nullptr;
+    if (!resource || !resource->Load(key.name)) return nullptr;
     // A live entry of another type stays: its owner may still look it up.
     if (!cached) entries[key] = resource;
     return resource;
@@ -49,7 +48,7 @@ std::shared_ptr<vk_Font> vk_ResourceCache::GetFont(const std::string& name) {
 
 std::shared_ptr<vk_Resource> vk_ResourceCache::FindCached(const std::string& key) const {
     if (key.empty()) return nullptr;
-    auto entry = entries.find(key);
+    auto entry = entries.find(Key{vk_ResourceKind::Texture, key});
     return entry != entries.end() ? entry->second.lock() : nullptr;
 }
 
@@ -68,8 +67,9 @@ std::unique_ptr<vk_Resource> vk_ResourceCache::MakeResource(vk_ResourceKind kind
 bool vk_ResourceCache::IsOfKind(const vk_Resource& resource, vk_ResourceKind kind) {
     switch (kind) {
         case vk_ResourceKind::Texture:
-        case vk_ResourceKind::FrameTexture:
             return dynamic_cast<const vk_Texture*>(&resource) != nullptr;
+        case vk_ResourceKind::FrameTexture:
+            return dynamic_cast<const vk_FrameTexture*>(&resource) != nullptr;
         case vk_ResourceKind::Font:
             return dynamic_cast<const vk_Font*>(&resource) != nullptr;
     }

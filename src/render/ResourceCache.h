@@ -27,21 +27,25 @@ public:
     vk_ResourceCache(const vk_ResourceCache&) = delete;
     vk_ResourceCache& operator=(const vk_ResourceCache&) = delete;
 
-    // The live resource cached under the name (backslashes read as slashes),
-    // or a new one of the kind loaded from the name; empty for an empty name,
-    // a failed load, or a kind this cache cannot make.
+    // The live resource of the kind cached under the name (backslashes read
+    // as slashes), or a new one of the kind loaded from the name; empty for an
+    // empty name, a failed load, or a kind this cache cannot make. A picture
+    // and an atlas of the same name are two entries.
     std::shared_ptr<vk_Resource> GetResource(const std::string& name, vk_ResourceKind kind);
     std::shared_ptr<vk_Texture> GetTexture(const std::string& name);
     std::shared_ptr<vk_Texture> GetFrameTexture(const std::string& name);
     std::shared_ptr<vk_Font> GetFont(const std::string& name);
 
+    // Resources made elsewhere (parsed grids and animations, generated
+    // textures) share the entries of plain textures: a texture registered
+    // under a name is what GetTexture gives for it.
     // The live resource under exactly this key, without loading; empty otherwise.
     std::shared_ptr<vk_Resource> FindCached(const std::string& key) const;
     // Shares a resource made elsewhere under `key`, replacing any entry there.
     template <class T>
     std::shared_ptr<T> Register(const std::string& key, std::unique_ptr<T> resource) {
         std::shared_ptr<T> shared = std::move(resource);
-        entries[key] = shared;
+        entries[Key{vk_ResourceKind::Texture, key}] = shared;
         return shared;
     }
 
@@ -55,11 +59,22 @@ public:
     static constexpr uint32_t sweepInterval = 200;
 
 private:
+    struct Key {
+        vk_ResourceKind kind;
+        std::string name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            return std::hash<std::string>()(key.name) ^ static_cast<size_t>(key.kind);
+        }
+    };
+
     static std::unique_ptr<vk_Resource> MakeResource(vk_ResourceKind kind);
     static bool IsOfKind(const vk_Resource& resource, vk_ResourceKind kind);
     void Sweep();
 
-    std::unordered_map<std::string, std::weak_ptr<vk_Resource>> entries;
+    std::unordered_map<Key, std::weak_ptr<vk_Resource>, KeyHash> entries;
     uint32_t requests = 0;
 };
 

@@ -47,16 +47,22 @@ void vk_Object::ResetDefaults() {
     worldMatrix = vk_Matrix();
 }
 
+// Starting and stopping load and release resources, which may log: the
+// lists are read afresh at every step.
 void StartTree(vk_Object* object) {
     if (!object || object->IsStarted()) return;
-    for (const auto& child : object->GetChildren()) StartTree(child.get());
+    const vk_Scene::Walk walk(GetScene());
+    const auto& children = object->GetChildren();
+    for (size_t i = 0; i < children.size(); ++i) StartTree(children[i].get());
     object->Start();
 }
 
 void StopTree(vk_Object* object) {
     if (!object || !object->IsStarted()) return;
+    const vk_Scene::Walk walk(GetScene());
     object->Stop();
-    for (const auto& child : object->GetChildren()) StopTree(child.get());
+    const auto& children = object->GetChildren();
+    for (size_t i = 0; i < children.size(); ++i) StopTree(children[i].get());
 }
 
 // ---- names and resources ------------------------------------------------------
@@ -260,7 +266,11 @@ void vk_Object::AddPropertyTrack(const std::string& property, bool looped, const
     tracks.Add(std::move(track));
 }
 
-bool vk_Object::StopTrack(vk_TrackType type, const std::string& property) { return tracks.Stop(type, property); }
+bool vk_Object::StopTrack(vk_TrackType type, const std::string& property) {
+    if (!tracks.Stop(type, property)) return false;
+    transform.transformDirty = true;
+    return true;
+}
 
 // ---- transform ----------------------------------------------------------------
 

@@ -22,6 +22,7 @@ vk_Scene::vk_Scene() {
 }
 
 vk_Scene::~vk_Scene() {
+    doomed.clear();
     origin.reset();
     storage.reset();
     mouseUpWaiters.clear();
@@ -37,6 +38,24 @@ vk_Object* vk_Scene::FindObject(const std::string& name) const {
         if (vk_Object* found = root->FindChild(name, true)) return found;
     }
     return nullptr;
+}
+
+vk_Scene::Walk::Walk(vk_Scene* walked) : scene(walked) {
+    if (scene) ++scene->walks;
+}
+
+vk_Scene::Walk::~Walk() {
+    if (!scene || --scene->walks > 0) return;
+    // Destroying may log, and a script may delete more: those go at once.
+    std::vector<std::unique_ptr<vk_Object>> ending = std::move(scene->doomed);
+    scene->doomed.clear();
+}
+
+void vk_Scene::Destroy(std::unique_ptr<vk_Object> object) {
+    if (walks > 0)
+        doomed.push_back(std::move(object));
+    else
+        object.reset();
 }
 
 void vk_Scene::SetPointerPosition(float x, float y) {
@@ -86,6 +105,7 @@ void vk_Scene::HandleInput(const vk_InputEvent& event) {
     SetPointerPosition(event.x, event.y);
     vk_PickEvent pick;
     pick.event = event;
+    const Walk walk(this);
     vk_Object* hit = origin->PickInput(pick, nullptr, vk_DrawState());
 
     if (event.kind == vk_InputKind::ButtonDown) {
@@ -149,7 +169,11 @@ void vk_Scene::ProcessScene(const vk_FrameTime& frameTime) {
             }
         }
     }
+    const Walk walk(this);
     origin->Process(frameTime);
 }
 
-void vk_Scene::Draw(vk_Render& render) { origin->Draw(render, vk_DrawState()); }
+void vk_Scene::Draw(vk_Render& render) {
+    const Walk walk(this);
+    origin->Draw(render, vk_DrawState());
+}

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/Data.h"
 #include "foundation/Input.h"
@@ -20,6 +21,22 @@ class vk_Render;
 
 class vk_Scene {
 public:
+    // A walk over the tree (process, draw, picking, starting or stopping a
+    // subtree) is under way while one of these lives. Scripts can run inside
+    // a walk (a log line reaches them at once): an object they delete leaves
+    // the tree at once but is destroyed only when the outermost walk has ended,
+    // so no walk ever holds a freed object.
+    class Walk {
+    public:
+        explicit Walk(vk_Scene* walked);
+        ~Walk();
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+
+    private:
+        vk_Scene* scene;
+    };
+
     vk_Scene();
     virtual ~vk_Scene();
     vk_Scene(const vk_Scene&) = delete;
@@ -43,6 +60,9 @@ public:
     // Where the game cursor is: the engine tells every pointer event, also the
     // ones its input listeners keep from the scene. A drag starts there.
     void SetPointerPosition(float x, float y);
+
+    // Destroys a detached object now, or once the walks under way have ended.
+    void Destroy(std::unique_ptr<vk_Object> object);
 
     // What objects report. The name now belongs to `object`.
     void RegisterName(const std::string& name, vk_Object* object) { registry[name] = object; }
@@ -75,6 +95,8 @@ private:
     std::map<std::string, vk_DataScriptFunction, std::less<>> mouseUpWaiters;
     float pointerX = 0.0f;
     float pointerY = 0.0f;
+    int32_t walks = 0;
+    std::vector<std::unique_ptr<vk_Object>> doomed;  // deleted during a walk, destroyed after it
 };
 
 // The current scene, or null while there is none.

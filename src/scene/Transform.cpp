@@ -29,6 +29,11 @@ vk_Matrix vk_Transform::LocalMatrix(vk_TransformParts parts) {
 }
 
 void vk_Transform::ResetModulation() {
+    // What a relative track added last frame is in the cached matrix: taking
+    // it away is a change like any other.
+    if (animOffsetX != 0.0f || animOffsetY != 0.0f || animOffsetZ != 0.0f || animAngle != 0.0f ||
+        animScaleX != 1.0f || animScaleY != 1.0f)
+        transformDirty = true;
     animOffsetX = animOffsetY = animOffsetZ = 0.0f;
     animAngle = 0.0f;
     animScaleX = animScaleY = 1.0f;

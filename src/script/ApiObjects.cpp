@@ -52,7 +52,10 @@ void ObjDetach(Args& args, int32_t, Results&) {
 }
 
 void ObjDelete(Args& args, int32_t, Results&) {
-    if (vk_Object* object = Object(args, 0)) object->Detach().reset();
+    vk_Scene* scene = GetScene();
+    vk_Object* object = Object(args, 0);
+    if (!scene || !object) return;
+    if (std::unique_ptr<vk_Object> detached = object->Detach()) scene->Destroy(std::move(detached));
 }
 
 void ObjIntersect(Args& args, int32_t, Results& results) {

@@ -261,13 +261,32 @@ TEST_F(FacadeTest, AResetFailureIsLoggedAndTheFrameSkipsDrawing) {
     EXPECT_EQ(window->device->presents, presented + 1);
 }
 
-TEST_F(FacadeTest, WithoutADeviceTheRunEndsWithAnErrorBox) {
+TEST_F(FacadeTest, WithoutADeviceTheRunEndsWithAnErrorBoxThatSaysWhy) {
     window->failDevice = true;
     RunFrames(5);
     EXPECT_TRUE(app.frames.empty());
     EXPECT_TRUE(log.Contains("Error. Could not create DirectX device. Error: -1. Size: 1024 x 768. DeviceType: 1."));
+    EXPECT_TRUE(log.Contains("Error. The display device could not be made: no device here"));
     ASSERT_EQ(window->errorBoxes.size(), 1u);
-    EXPECT_EQ(window->errorBoxes[0].rfind("Loading Error: ", 0), 0u);
+    EXPECT_EQ(window->errorBoxes[0], "Loading Error: Could not create the display device.\nno device here");
+}
+
+TEST_F(FacadeTest, AModeSwitchWhoseResetFailsGoesOnAtTheOldSizeAndStillDraws) {
+    Start();
+    facade->SetGamma(1.5f);  // every frame then draws the gamma overlay
+    window->device->failReset = true;
+    facade->HandleWindowEvent({vk_WindowEventType::AltEnter});
+    EXPECT_TRUE(log.Contains("Error. Could not reset DirectX device."));
+    EXPECT_TRUE(facade->IsFullscreen());
+    EXPECT_EQ(facade->GetWidth(), 1024);
+    EXPECT_EQ(facade->GetHeight(), 768);
+    EXPECT_FLOAT_EQ(facade->GetRender()->GetWidth(), 1024);
+    ASSERT_EQ(window->restyles.size(), 2u);
+    EXPECT_EQ(window->restyles.back().width, 1024);  // the window follows the back buffer
+
+    window->device->submissions.clear();
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(window->device->submissions.size(), 1u);
 }
 
 TEST_F(FacadeTest, QuitEndsTheLoop) {

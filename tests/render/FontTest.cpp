@@ -376,6 +376,26 @@ TEST_F(FontTest, SizesThatMakeNoPictureGiveNoTexture) {
     EXPECT_FALSE(font->RenderText("two\nlines", -1, style));
 }
 
+TEST_F(FontTest, ATextLargerThanATextureMayBeIsCutWithOneLine) {
+    Install("dejavu", {""});
+    std::shared_ptr<vk_Font> font = Font("dejavu");
+    ASSERT_TRUE(font);
+    device.maxTextureSize = 256;
+    vk_TextStyle style;
+    style.fontSize = 100;
+    std::shared_ptr<vk_Texture> texture = font->RenderText("Hello Hello", -1, style);
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->width, 256);
+    EXPECT_EQ(texture->height, 150);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.Contains("is cut to 256 x 150."));
+
+    log.lines.clear();
+    style.fontSize = 300;  // one glyph is taller than any texture: nothing to show
+    EXPECT_FALSE(font->RenderText("Hello", -1, style));
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
 // ---- shadow, outline and blending ---------------------------------------------------
 
 TEST_F(FontTest, ShadowAndOutlineAreDrawnBelowTheFill) {

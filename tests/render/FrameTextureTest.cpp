@@ -24,6 +24,31 @@ protected:
     }
 };
 
+TEST_F(FrameTextureTest, APictureAndAnAtlasOfOneNameAreTwoResources) {
+    folder.Write("assets/atlas/anim.xml", R"(<frametexture>
+        <frame texture="page" left="2" top="1" widht="3" height="2" x="1" y="2"/>
+        <frame alias="5"/>
+        <frame texture="other" widht="2" height="2" alias="7"/>
+    </frametexture>)");
+    folder.Write("assets/atlas/anim.png", MakePng(6, 6, 4, Fill(6, 6, {9, 9, 9, 255})));
+    for (const bool plainFirst : {true, false}) {
+        SCOPED_TRACE(plainFirst ? "picture first" : "atlas first");
+        std::shared_ptr<vk_Texture> plain, atlas;
+        if (plainFirst) plain = cache.GetTexture("assets/atlas/anim");
+        atlas = cache.GetFrameTexture("assets/atlas/anim");
+        if (!plainFirst) plain = cache.GetTexture("assets/atlas/anim");
+        ASSERT_TRUE(plain && atlas);
+        EXPECT_NE(plain, atlas);
+        EXPECT_EQ(Values(plain->GetFrameRect(Frame(0))), (std::vector<float>{-3, -3, 6, 6}));
+        EXPECT_EQ(Values(atlas->GetFrameRect(Frame(0))), (std::vector<float>{-1, -2, 3, 2}));
+        EXPECT_EQ(Values(atlas->GetFrameRect(Frame(7))), (std::vector<float>{0, 0, 2, 2}));  // an alias
+        EXPECT_EQ(Values(atlas->GetFrameRect(Frame(1))), (std::vector<float>{0, 0, 0, 0}));  // no texture
+        EXPECT_EQ(Values(atlas->GetFrameRect(Frame(9))), (std::vector<float>{0, 0, 0, 0}));  // beyond the list
+        EXPECT_EQ(cache.GetTexture("assets/atlas/anim"), plain);
+        EXPECT_EQ(cache.GetFrameTexture("assets\\atlas\\anim"), atlas);
+    }
+}
+
 TEST_F(FrameTextureTest, FramesCutTheirPagesRelativeToTheAtlasFolder) {
     folder.Write("assets/atlas/anim.xml", R"(<frametexture>
         <frame texture="page" left="2" top="1" widht="3" height="2" x="1" y="2" width="99"/>

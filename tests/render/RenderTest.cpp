@@ -118,8 +118,9 @@ TEST_F(RenderTest, QuadsWithoutAlphaAreNotDrawnAtAll) {
 TEST_F(RenderTest, ColoursAreConvertedByteWise) {
     EXPECT_EQ(vk_PackColor(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF7F00u);
     EXPECT_EQ(vk_PackColor(0.25f, 0.75f, 1.0f, 0.5f), 0x7F3FBFFFu);
-    // Out of range: truncated and reduced to the low byte, never undefined.
-    EXPECT_EQ(vk_PackColor(2.0f, -1.0f, 1e30f, 0.0f) & 0x00FF0000u, (510u & 0xFFu) << 16);
+    // Out of range: clamped to a byte, never wrapped around.
+    EXPECT_EQ(vk_PackColor(2.0f, -0.01f, 1e30f, 0.0f), 0x00FF00FFu);
+    EXPECT_EQ(vk_PackColor(255.0f, -1e30f, std::nanf(""), 1.2f), 0xFFFF0000u);
 
     vk_VertexList list;
     list.AddVertex(0, 0, 0, 0, 1, 1, 1, 3.0f);  // alpha clamps to 1
@@ -273,6 +274,24 @@ TEST_F(RenderTest, BuffersGrowAndNeverShrink) {
     device.bufferSizesMade.clear();
     render.Init(1024, 768);
     EXPECT_EQ(device.bufferSizesMade.front(), grown);
+}
+
+TEST_F(RenderTest, ABufferThatCannotBeMadeIsAskedForAgainAtItsSize) {
+    render.Release();
+    device.failBuffers = true;
+    render.Init(1024, 768);
+    render.BeginDraw();
+    for (int attempt = 0; attempt < 5; ++attempt) render.DrawTexture(first, At(0, 0));
+    render.EndDraw();
+    EXPECT_TRUE(device.submissions.empty());
+    EXPECT_EQ(render.GetVertexBufferSize(), 96u);
+
+    device.failBuffers = false;
+    render.BeginDraw();
+    render.DrawTexture(first, At(0, 0));
+    render.EndDraw();
+    EXPECT_EQ(device.submissions.size(), 1u);
+    EXPECT_EQ(render.GetVertexBufferSize(), 192u);  // one quad of six vertices: doubled once
 }
 
 TEST_F(RenderTest, RenderToTextureDrawsIntoANewTargetOfEvenSize) {

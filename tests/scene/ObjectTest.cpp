@@ -233,6 +233,29 @@ TEST_F(ObjectTest, TracksOfDifferentTypesStackAndTheLaterWins) {
     EXPECT_FLOAT_EQ(object->GetPosX(), 5.0f);
 }
 
+TEST_F(ObjectTest, ARelativeTrackLeavesNoOffsetOnceItEndsOrIsStopped) {
+    vk_Object* bob = Add(scene.GetOrigin(), "bob");
+    bob->SetPosition(100, 50, 0);
+    const float offsets[] = {0, 0, 10, 0.5f, 0, 20};
+    bob->AddTrack(vk_TrackType::PosX, false, true, {}, offsets, 6);
+    bob->Process(Step(0.25f));
+    EXPECT_FLOAT_EQ(bob->GetWorldMatrix().m[3][0], 115.0f);
+    bob->Process(Step(0.5f));  // the end: its last offset, then the track goes
+    EXPECT_FLOAT_EQ(bob->GetWorldMatrix().m[3][0], 120.0f);
+    EXPECT_EQ(bob->GetTrackCount(), 0u);
+    bob->Process(Step(0.1f));
+    EXPECT_FLOAT_EQ(bob->GetWorldMatrix().m[3][0], 100.0f);
+
+    vk_Object* pulse = Add(scene.GetOrigin(), "pulse");
+    const float scales[] = {0, 0, 2, 1, 0, 2};
+    pulse->AddTrack(vk_TrackType::ScaleX, true, true, {}, scales, 6);
+    pulse->Process(Step(0.1f));
+    EXPECT_FLOAT_EQ(pulse->GetWorldMatrix().m[0][0], 2.0f);
+    EXPECT_TRUE(pulse->StopTrack(vk_TrackType::ScaleX, ""));
+    pulse->Process(Step(0.1f));
+    EXPECT_FLOAT_EQ(pulse->GetWorldMatrix().m[0][0], 1.0f);
+}
+
 TEST_F(ObjectTest, EasesShapeTheSegment) {
     struct Case {
         float code;

@@ -218,6 +218,35 @@ TEST_F(EngineApiTest, EngineQueriesAndLogging) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"100% %s %d", "Warning: FlashAnmPlay is deprecated!"}));
 }
 
+TEST_F(EngineApiTest, AScriptHearingLogLinesDoesNotHearItsOwnAgain) {
+    Lua("heard = {}\n"
+        "function Echo(name, payload) table.insert(heard, payload.message); DbgTrace('echo ' .. payload.message) end\n"
+        "MsgSubscribe(Command_EditorShowLogMesage, Echo)");
+    log.lines.clear();
+    Lua("DbgTrace('hello')");
+    EXPECT_EQ(Value("heard"), "[s:hello]");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"hello", "echo hello"}));
+    Lua("DbgTrace('again')");  // the next line is heard as usual
+    EXPECT_EQ(Value("#heard"), "i:2");
+}
+
+TEST_F(EngineApiTest, AnObjectDeletedByAScriptDuringAWalkLivesUntilTheWalkEnds) {
+    // A property track that writes a number into an event slot logs a
+    // conversion error while the scene processes the object; the script
+    // hearing it deletes that very object.
+    Lua("function Hear(name, payload) if string.find(payload.message, 'Data_ScriptFunction') then ObjDelete('victim') end end\n"
+        "MsgSubscribe(Command_EditorShowLogMesage, Hear)\n"
+        "ObjCreate('victim', 'obj'); ObjAttach('victim', 'vk_origin')\n"
+        "ObjCreate('child', 'obj'); ObjAttach('child', 'victim')\n"
+        "ObjAnimate('victim', 'event_mdown', 1, 0, '', {0, 0, 1, 1, 0, 2})");
+    Frame();
+    EXPECT_TRUE(log.Contains("to Data_ScriptFunction"));
+    EXPECT_EQ(scene.FindObject("victim"), nullptr);
+    EXPECT_EQ(scene.FindObject("child"), nullptr);
+    EXPECT_EQ(scene.GetOrigin().CountChildren(true), 0);
+    Frame();  // nothing of it is left to walk
+}
+
 TEST_F(EngineApiTest, SoundFunctionsReachTheHubWithTheirDefaults) {
     folder.Write("assets/click.ogg", "x");  // the fake library opens any loose file
     auto fake = std::make_unique<FakeAudioLibrary>();
