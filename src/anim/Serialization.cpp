@@ -196,10 +196,10 @@ bool vk_BinaryDocument::ReadList(vk_DataSerializationObject& owner, uint8_t id, 
     uint32_t count = 0;
     if (!reader->ReadCount(width, count)) return false;
     for (uint32_t i = 0; i < count; ++i) {
-        // An element takes at least one byte (its first id or its 0), so a
-        // count beyond the end of the data is a cut-off value. Without this a
-        // corrupt count would make billions of empty elements.
-        if (reader->Remaining() <= 0) return false;
+        // A stream that simply ends is complete, and so is a list whose data
+        // ends before its count: the elements beyond the data are not made,
+        // or a corrupt count would make billions of empty ones.
+        if (reader->Remaining() <= 0) return true;
         if (!field.elementFactory) return false;
         vk_DataSerializationObject* element = field.elementFactory(owner);
         if (!element) return false;

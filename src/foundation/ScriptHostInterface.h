@@ -38,6 +38,9 @@ public:
     virtual std::unique_ptr<vk_Data> GetGlobal(const std::string& name) = 0;
     // Makes the script global function `name` call `function` with `tag`.
     virtual void Register(const std::string& name, vk_EngineFunction function, int32_t tag) = 0;
+    // Makes the script global function `name` a plain one that writes `line`
+    // to the log and does nothing else: its arguments are never looked at.
+    virtual void RegisterNotice(const std::string& name, const std::string& line) = 0;
     // Runs the handlers queued since the last drain (once per frame); handlers
     // queued meanwhile wait for the next one. Returns how many ran.
     virtual int32_t RunPending() = 0;

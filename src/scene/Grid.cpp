@@ -48,6 +48,7 @@ bool vk_Grid::vk_GridRes::Load(const std::string& resourceName) {
 
 bool vk_Grid::vk_GridRes::LoadFromText(const std::string& resourceName, const std::string& xml) {
     name = resourceName;
+    read = false;
     texture.clear();
     fps = 0.0f;
     loop = false;
@@ -104,6 +105,7 @@ bool vk_Grid::vk_GridRes::LoadFromText(const std::string& resourceName, const st
             break;
         }
     }
+    read = true;
     return true;
 }
 
@@ -168,12 +170,14 @@ void vk_Grid::LoadResources() {
         gridRes = cache ? cache->Register(key, std::move(made)) : std::shared_ptr<vk_GridRes>(std::move(made));
     }
 
+    // A grid file names its picture relative to its folder (the folder itself
+    // when it names none); a file that could not be read names nothing.
     const std::string path = vk_NormalizeSlashes(res);
-    textureName = path.substr(0, path.rfind('/') + 1) + gridRes->texture;
+    textureName = gridRes->read ? path.substr(0, path.rfind('/') + 1) + gridRes->texture : std::string();
     startFrame = gridRes->frame;
     loop = gridRes->loop;
-    // A grid without "fps" advances every frame, also after showing another file.
-    frameDuration = gridRes->fps > 0.0f ? 1.0f / gridRes->fps : 0.0f;
+    // A file without "fps" keeps the duration the grid had (none: every frame).
+    if (gridRes->fps > 0.0f) frameDuration = 1.0f / gridRes->fps;
     drawState.frame = startFrame;
     indices = std::make_unique<vk_IndexList>();
     highestIndex = -1;
@@ -199,8 +203,7 @@ void vk_Grid::Start() {
     if (started) return;
     started = true;
     vk_ResourceCache* cache = GetResourceCache();
-    // A grid file without "texture" names only its folder: there is no picture to look for.
-    if (!cache || textureName.empty() || textureName.back() == '/') return;
+    if (!cache || textureName.empty()) return;
     vk_FileManager* files = GetFileManager();
     if (files && files->Exists(textureName + ".xml") == vk_FileStatus::Ok)
         texture = cache->GetFrameTexture(textureName);

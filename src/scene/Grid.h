@@ -37,6 +37,7 @@ public:
         // The same from the document's text.
         bool LoadFromText(const std::string& resourceName, const std::string& xml);
 
+        bool read = false;    // the file was read and is a grid
         std::string texture;  // relative to the folder of the grid file
         float fps = 0.0f;
         bool loop = false;

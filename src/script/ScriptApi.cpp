@@ -4,7 +4,12 @@
 #include "scene/Scene.h"
 
 void RegisterScriptFamily(vk_ScriptHostInterface& host, vk_ScriptApiFamily family) {
-    for (const vk_ScriptApiEntry& entry : family) host.Register(entry.name, entry.function, 0);
+    for (const vk_ScriptApiEntry& entry : family) {
+        if (entry.function)
+            host.Register(entry.name, entry.function, 0);
+        else
+            host.RegisterNotice(entry.name, std::string("Warning: ") + entry.name + " is deprecated!");
+    }
 }
 
 namespace vk_ScriptArgs {

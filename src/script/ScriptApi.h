@@ -18,11 +18,14 @@ class vk_ScriptHostInterface;
 
 struct vk_ScriptApiEntry {
     const char* name;
+    // Null for a deprecated function: a plain script function that logs
+    // "Warning: <name> is deprecated!" and ignores its arguments.
     void (*function)(vk_DataArray& arguments, int32_t tag, vk_DataArray& results);
 };
 using vk_ScriptApiFamily = std::span<const vk_ScriptApiEntry>;
 
-// Registers every function of the family with tag 0, in table order.
+// Registers every function of the family with tag 0 (deprecated ones as
+// notices), in table order.
 void RegisterScriptFamily(vk_ScriptHostInterface& host, vk_ScriptApiFamily family);
 
 // The families of the script layer.

@@ -340,6 +340,26 @@ void vk_ScriptHost::Register(const std::string& name, vk_EngineFunction function
     SetGlobalFromTop(L, name);
 }
 
+void vk_ScriptHost::RegisterNotice(const std::string& name, const std::string& line) {
+    lua_State* L = GetState();
+    if (!L) return;
+    lua_pushlstring(L, line.data(), line.size());
+    lua_pushcclosure(L, &Notice, 1);
+    SetGlobalFromTop(L, name);
+}
+
+int vk_ScriptHost::Notice(lua_State* L) {
+    size_t length = 0;
+    const char* line = lua_tolstring(L, lua_upvalueindex(1), &length);
+    // An exception must not cross Lua's C frames.
+    try {
+        LogLine(std::string(line, length));
+    } catch (...) {
+        // Out of memory for the line: there is nothing left to say it with.
+    }
+    return 0;
+}
+
 int vk_ScriptHost::Dispatch(lua_State* L) {
     auto* function = static_cast<vk_EngineFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
     const auto tag = static_cast<int32_t>(lua_tointeger(L, lua_upvalueindex(2)));

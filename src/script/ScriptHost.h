@@ -40,6 +40,7 @@ public:
     void SetGlobal(const vk_Data& value, const std::string& name) override;
     std::unique_ptr<vk_Data> GetGlobal(const std::string& name) override;
     void Register(const std::string& name, vk_EngineFunction function, int32_t tag) override;
+    void RegisterNotice(const std::string& name, const std::string& line) override;
     int32_t RunPending() override;
     void CompileModule(const std::string& source, const std::string& name) override;
     void LoadModule(const std::string& path) override;
@@ -56,6 +57,8 @@ private:
 
     // The one native function behind every registered engine function.
     static int Dispatch(lua_State* L);
+    // The native function behind every notice: logs its line.
+    static int Notice(lua_State* L);
 
     // Registered engine functions; the state's closures point at them, so they
     // outlive it.

@@ -103,22 +103,38 @@ protected:
     int made = 0;
 };
 
-TEST_F(GridTest, WithoutFpsPlaybackAdvancesOnEveryProcessedFrame) {
+TEST_F(GridTest, WithoutFpsAGridKeepsTheFrameDurationItHad) {
     folder.Write("assets/timed.xml", GridFile("texture=\"pic\" loop=\"1\" fps=\"4\"", Steps(3)));
     folder.Write("assets/untimed.xml", GridFile("texture=\"pic\" loop=\"1\"", Steps(3)));
+    // A grid that never had one advances on every processed frame.
+    vk_Grid* fresh = Add("assets/untimed");
+    Set(fresh, "playing", true);
+    for (int32_t expected : {1, 2, 0, 1}) {
+        Step(0.001f);
+        EXPECT_EQ(fresh->GetFrameIndex(), expected);
+        // The step's interpolation factor is 1: the mesh shows the frame it moves to.
+        EXPECT_EQ(Xs(fresh->GetMesh()), (std::vector<float>{10.0f * static_cast<float>((expected + 1) % 3), 1, 0}));
+    }
+    fresh->Detach();
+
+    // One that showed a timed file keeps a quarter of a second per frame.
     vk_Grid* grid = Add("assets/timed");
-    // The frame duration of the grid shown before does not stay.
     vk_DataTable other;
     other.SetValue("res", "assets/untimed");
     other.SetValue("playing", true);
     grid->SetProperties(other);
-
-    for (int32_t expected : {1, 2, 0, 1}) {
-        Step(0.001f);
+    for (int32_t expected : {0, 0, 1, 1}) {
+        Step(0.1f);
         EXPECT_EQ(grid->GetFrameIndex(), expected);
-        // The step's interpolation factor is 1: the mesh shows the frame it moves to.
-        EXPECT_EQ(Xs(grid->GetMesh()), (std::vector<float>{10.0f * static_cast<float>((expected + 1) % 3), 1, 0}));
     }
+}
+
+TEST_F(GridTest, AFileWithoutATextureStillLooksItsFolderUp) {
+    folder.Write("assets/bare.xml", GridFile("", Steps(2)));
+    vk_Grid* grid = Add("assets/bare");
+    EXPECT_FALSE(grid->GetMainResource());
+    EXPECT_EQ(grid->GetTextureName(), "assets/");
+    EXPECT_TRUE(log.Contains("Error: texture could not find \"assets/\" file!"));
 }
 
 TEST_F(GridTest, TimeLeftInAFrameCarriesOverIntoTheNext) {

@@ -216,6 +216,9 @@ TEST_F(EngineApiTest, EngineQueriesAndLogging) {
     Lua("DbgTrace('100% %s %d')");
     Lua("FlashAnmPlay('x', 1, 2)");
     EXPECT_EQ(log.lines, (std::vector<std::string>{"100% %s %d", "Warning: FlashAnmPlay is deprecated!"}));
+    log.lines.clear();
+    Lua("local t = {}; t.me = t; ComplexAnmStop(t)");  // a plain function: its arguments are never read
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Warning: ComplexAnmStop is deprecated!"}));
 }
 
 TEST_F(EngineApiTest, AScriptHearingLogLinesDoesNotHearItsOwnAgain) {

@@ -63,6 +63,7 @@ public:
     void Register(const std::string& name, vk_EngineFunction function, int32_t) override {
         registered[name] = std::move(function);
     }
+    void RegisterNotice(const std::string& name, const std::string& line) override { notices[name] = line; }
     int32_t RunPending() override { return 0; }
     void CompileModule(const std::string& source, const std::string& name) override {
         compiledModules.push_back({name, source});
@@ -94,6 +95,7 @@ public:
     std::vector<Posted> posted;
     std::map<std::string, std::string> globals;
     std::map<std::string, vk_EngineFunction> registered;
+    std::map<std::string, std::string> notices;
     std::vector<std::pair<std::string, std::string>> compiledModules;  // (name, source)
     std::vector<std::string> loadedModules;
     std::function<void(const vk_DataArray&)> onExecute;
