@@ -9,7 +9,7 @@ void LoadConfigFile(vk_Config& config, const std::string& baseName) {
     std::string bytes;
     vk_FileManager* files = GetFileManager();
     if (!files || files->ReadData(baseName + ".json", bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) {
-        config.root = std::make_shared<vk_DataTable>();  // the file manager has said what went wrong
+        config.Clear();  // the file manager has said what went wrong
         return;
     }
     config.LoadFromText(bytes);

@@ -17,7 +17,9 @@ std::string WindowTitle() {
 bool vk_ContentRunner::Initialize(vk_WindowSystem& windowSystem) {
     if (windowSystem.RaiseExistingWindow("Varnok", WindowTitle())) return false;
     const vk_FileManager* files = GetFileManager();
-    if (!files || files->Exists("assets/config.json") != vk_FileStatus::Ok) {
+    // A configuration that exists but does not parse is as unusable as a missing one.
+    const vk_Config* config = GetConfig();
+    if (!files || files->Exists("assets/config.json") != vk_FileStatus::Ok || (config && !config->IsValid())) {
         windowSystem.ShowErrorBox("Game assets is corrupted.\nPlease reinstall the game to fix the problem.",
                                   "Loading Error");
         return false;

@@ -12,7 +12,8 @@ public:
     vk_ContentRunner(int32_t width, int32_t height) : baseWidth(width), baseHeight(height) {}
 
     // The start-up guard: false when another copy runs (it is raised instead)
-    // or the game's configuration is missing (an error box says so).
+    // or the game's configuration is missing or does not parse (an error box
+    // says so).
     bool Initialize(vk_WindowSystem& windowSystem);
 
     void GetWindowParams(vk_WindowParams& params) override;

@@ -21,6 +21,7 @@ namespace {
 struct Singletons {
     std::unique_ptr<vk_FreeType> freeType;
     std::unique_ptr<vk_Mediator> mediator;
+    std::unique_ptr<vk_LogFile> logFile;  // until the facade takes it over
     std::unique_ptr<vk_StringStore> strings;
     std::unique_ptr<vk_SoundHub> sounds;
     std::unique_ptr<vk_FileManager> files;
@@ -42,6 +43,7 @@ void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> 
     Singletons& s = *g_engine;
     s.freeType = std::make_unique<vk_FreeType>();
     s.mediator = std::make_unique<vk_Mediator>();
+    s.logFile = std::make_unique<vk_LogFile>();
     s.strings = std::make_unique<vk_StringStore>();
     s.sounds = std::make_unique<vk_SoundHub_Impl>(std::move(audio));
     s.files = std::make_unique<vk_FileManager>();
@@ -57,7 +59,7 @@ void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> 
     s.factory = std::make_unique<vk_ObjectFactory>();
     RegisterSceneKinds(*s.factory);
     if (const vk_Config* config = GetConfig()) s.strings->LoadTables(*config);
-    s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig());
+    s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig(), std::move(s.logFile));
 }
 
 void EngineShutdown() {

@@ -24,16 +24,15 @@ vk_Automation vk_Automation::FromEnvironment() {
     return switches;
 }
 
-Varnok_Impl::Varnok_Impl(std::unique_ptr<vk_WindowSystem> system, const vk_Config* config)
-    : windowSystem(std::move(system)) {
+Varnok_Impl::Varnok_Impl(std::unique_ptr<vk_WindowSystem> system, const vk_Config* config,
+                         std::unique_ptr<vk_LogFile> earlyLog)
+    : windowSystem(std::move(system)), logFile(std::move(earlyLog)) {
     if (config) {
         publisherName = config->GetString("Varnok.publisherName", "Hollowmere");
         gameName = config->GetString("Varnok.gameName", "Game");
     }
-    if (vk_FileManager* files = GetFileManager()) {
-        files->SetSaveFolderOwner(this);
-        logFile = std::make_unique<vk_LogFile>(*files);
-    }
+    if (vk_FileManager* files = GetFileManager()) files->SetSaveFolderOwner(this);
+    if (!logFile) logFile = std::make_unique<vk_LogFile>();
 }
 
 Varnok_Impl::~Varnok_Impl() {
@@ -52,7 +51,8 @@ void Varnok_Impl::Init() {
     // library's) and serialise them on one core.
 
     vk_EnterGameFolder();
-    if (vk_FileManager* files = GetFileManager()) files->Remove(vk_LogFile::path);
+    // Every run starts a fresh log, which begins with the lines of start-up.
+    if (vk_FileManager* files = GetFileManager()) logFile->Open(*files);
     Varnok::Init();
     lastFrameTick = automation.fixedStep > 0.0f ? simulatedTick : windowSystem->GetTicks();
     fpsStamp = lastFrameTick;

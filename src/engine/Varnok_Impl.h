@@ -27,7 +27,9 @@ struct vk_Automation {
 class Varnok_Impl : public Varnok, public vk_SaveFolderOwner {
 public:
     // Names come from the configuration ("Varnok.publisherName", "Varnok.gameName").
-    Varnok_Impl(std::unique_ptr<vk_WindowSystem> windowSystem, const vk_Config* config);
+    // The log file is the one engine start-up made early, or a new one.
+    Varnok_Impl(std::unique_ptr<vk_WindowSystem> windowSystem, const vk_Config* config,
+                std::unique_ptr<vk_LogFile> earlyLog = nullptr);
     ~Varnok_Impl() override;
 
     void Init() override;

@@ -128,10 +128,17 @@ vk_Config::~vk_Config() {
 
 vk_Config* GetConfig() { return g_config; }
 
+void vk_Config::Clear() {
+    root = std::make_shared<vk_DataTable>();
+    valid = false;
+}
+
 void vk_Config::LoadFromText(std::string_view text) {
     std::unique_ptr<vk_Data> parsed = vk_JsonParser().Parse(text);
+    valid = parsed && parsed->AsTable();
+    if (parsed && !valid) LogMessage("Error: the configuration is not a JSON object.");
     // A document that is not an object has nothing to look up: treat it as empty.
-    if (!parsed || !parsed->AsTable()) parsed = std::make_unique<vk_DataTable>();
+    if (!valid) parsed = std::make_unique<vk_DataTable>();
     root = std::move(parsed);
     SubstituteConfigValues(*root->AsTable(), *root);
 }

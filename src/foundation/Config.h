@@ -45,7 +45,16 @@ public:
     bool GetBool(std::string_view path, bool defaultValue) const { return ::GetBool(root.get(), path, defaultValue); }
     std::string GetRequiredString(std::string_view path) const { return ::GetRequiredString(root.get(), path); }
 
+    // Forgets the document: empty and not valid.
+    void Clear();
+    // True once a document that is a JSON object was loaded: a configuration
+    // that could not be read or parsed cannot run a game.
+    bool IsValid() const { return valid; }
+
     std::shared_ptr<vk_Data> root;
+
+private:
+    bool valid = false;
 };
 
 // The one configuration, or null outside its lifetime.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "assets/ConfigFile.h"
 #include "assets/StringStore.h"
 #include "engine/ContentRunner.h"
 #include "foundation/Log.h"
@@ -330,6 +331,31 @@ TEST_F(StartUpGuardTest, AMissingConfigurationStopsWithTheLoadingError) {
     ASSERT_EQ(window.errorBoxes.size(), 1u);
     EXPECT_EQ(window.errorBoxes[0],
               "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
+}
+
+TEST_F(StartUpGuardTest, AConfigurationThatDoesNotParseStopsLikeAMissingOne) {
+    const struct {
+        const char* text;
+        const char* line;  // what says what is wrong
+    } cases[] = {
+        {"{\"Varnok\":{\"gameName\":", "Error. vk_JsonParser"},
+        {"\x89PNG garbage", "Error. vk_JsonParser"},
+        {"", "Error: file not found assets/config.json."},  // an empty file counts as absent
+        {"[1, 2]", "Error: the configuration is not a JSON object."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder.Write("assets/config.json", c.text);
+        log.lines.clear();
+        window.errorBoxes.clear();
+        vk_Config config;
+        LoadConfigFile(config, "assets/config");
+        EXPECT_FALSE(runner.Initialize(window));
+        ASSERT_EQ(window.errorBoxes.size(), 1u);
+        EXPECT_EQ(window.errorBoxes[0],
+                  "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
+        EXPECT_TRUE(log.Contains(c.line));
+    }
 }
 
 TEST_F(StartUpGuardTest, OtherwiseTheGameStartsWithItsTitle) {

@@ -23,11 +23,13 @@ protected:
 
 TEST_F(LogFileTest, EachRunStartsAFreshLogWithOneLinePerMessage) {
     {
-        vk_LogFile logFile(files);
+        vk_LogFile logFile;
+        logFile.Open(files);
         LogMessage("first run %d", 1);
     }
     {
-        vk_LogFile logFile(files);
+        vk_LogFile logFile;
+        logFile.Open(files);
         LogMessage("second run");
         LogMessage("%s", std::string(6000, 'w').c_str());
     }
@@ -35,8 +37,21 @@ TEST_F(LogFileTest, EachRunStartsAFreshLogWithOneLinePerMessage) {
     EXPECT_EQ(TempGameFolder::ReadFile(LogPath()), "second run\n" + std::string(6000, 'w') + "\n");
 }
 
+TEST_F(LogFileTest, LinesBeforeTheFileOpensAreWrittenFirstInOrder) {
+    LogMessage("before the appender");
+    vk_LogFile logFile;
+    LogMessage("Error: can't parse/load assets/strings/en.xml");
+    LogMessage("early %d", 2);
+    EXPECT_FALSE(fs::exists(LogPath()));
+    logFile.Open(files);
+    LogMessage("after opening");
+    EXPECT_EQ(TempGameFolder::ReadFile(LogPath()),
+              "Error: can't parse/load assets/strings/en.xml\nearly 2\nafter opening\n");
+}
+
 TEST_F(LogFileTest, AMessageWithoutTextWritesNothing) {
-    vk_LogFile logFile(files);
+    vk_LogFile logFile;
+    logFile.Open(files);
     vk_DataTable noText;
     noText.SetValue("other", 1);
     GetMediator()->Send(msg::Command_EditorShowLogMesage, &noText);
@@ -48,7 +63,8 @@ TEST_F(LogFileTest, AMessageWithoutTextWritesNothing) {
 TEST_F(LogFileTest, AFailingAppendDoesNotLogAboutItself) {
     // A folder where the log file should be: every append fails.
     fs::create_directories(LogPath());
-    vk_LogFile logFile(files);
+    vk_LogFile logFile;
+    logFile.Open(files);
     capture.lines.clear();
     LogMessage("cannot be stored");
     EXPECT_EQ(capture.lines, (std::vector<std::string>{"cannot be stored"}));
