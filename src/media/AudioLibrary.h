@@ -49,6 +49,13 @@ public:
     virtual vk_ChannelActivity ChannelIsActive(vk_StreamHandle stream) = 0;
     // The stream's own volume: 0.0 silent to 1.0 full.
     virtual void ChannelSetVolume(vk_StreamHandle stream, float volume) = 0;
+
+    // Why the last StreamCreateFile answered 0, in the decoder's words; empty
+    // when there was no device (that is not the file's fault).
+    virtual std::string GetCreateError() const = 0;
+    // The first problem the decoder met in the stream's data (a gap, a section
+    // it cannot decode), answered once; empty otherwise.
+    virtual std::string TakeDecodeError(vk_StreamHandle stream) = 0;
 };
 
 // The library of the sound hub, or null while there is no hub.

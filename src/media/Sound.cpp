@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/Log.h"
+
 vk_Sound::vk_Sound(std::string soundName, std::string channelName, bool soundFlag)
     : channel(std::move(channelName)), name(std::move(soundName)), flag(soundFlag) {}
 
@@ -55,6 +57,10 @@ void vk_Sound_Impl::Start(bool shouldLoop, float fadeIn) {
     loop = shouldLoop;
     // The library reads the loose file itself, at the path the hub checked.
     stream = library.StreamCreateFile(name + ".ogg", loop);
+    if (stream == 0) {
+        const std::string why = library.GetCreateError();
+        if (!why.empty()) LogMessage("Error: sound %s.ogg could not be played: %s", name.c_str(), why.c_str());
+    }
     library.ChannelPlay(stream, true);
     // A negative (or NaN) fade time would never reach the volume: no fade.
     if (fadeIn > 0.0f) {
@@ -79,6 +85,8 @@ void vk_Sound_Impl::Pause(bool pause) {
 
 void vk_Sound_Impl::Update(const vk_FrameTime& frameTime) {
     vk_Sound::Update(frameTime);
+    if (const std::string why = library.TakeDecodeError(stream); !why.empty())
+        LogMessage("Error: sound %s.ogg is damaged: %s", name.c_str(), why.c_str());
     if (library.ChannelIsActive(stream) == vk_ChannelActivity::Stopped) MarkFinished();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <utility>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -22,6 +23,25 @@ int CloseFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
 long TellFile(void* file) { return static_cast<long>(ftello(static_cast<std::FILE*>(file))); }
 
 constexpr ov_callbacks fileCallbacks = {ReadFile, SeekFile, CloseFile, TellFile};
+
+// What libvorbisfile's error codes mean.
+const char* VorbisErrorText(long code) {
+    switch (code) {
+        case OV_HOLE: return "a gap in the data";
+        case OV_EREAD: return "the file could not be read";
+        case OV_EFAULT: return "the decoder failed";
+        case OV_EIMPL: return "a feature the decoder does not have";
+        case OV_EINVAL: return "invalid data";
+        case OV_ENOTVORBIS: return "not Ogg Vorbis data";
+        case OV_EBADHEADER: return "a damaged Vorbis header";
+        case OV_EVERSION: return "an unknown Vorbis version";
+        case OV_ENOTAUDIO: return "not audio data";
+        case OV_EBADPACKET: return "a damaged packet";
+        case OV_EBADLINK: return "a damaged link between sections";
+        case OV_ENOSEEK: return "the stream cannot seek";
+        default: return "an unknown decoder error";
+    }
+}
 constexpr int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
 
 // The library's open, in a frame of its own so that leak checkers can be told
@@ -33,24 +53,30 @@ constexpr int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
 
 }  // namespace
 
-std::unique_ptr<vk_OggDecoder> vk_OggDecoder::OpenFile(const std::string& path, bool loop) {
+std::unique_ptr<vk_OggDecoder> vk_OggDecoder::OpenFile(const std::string& path, bool loop, std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
-    return Open(file, loop);
+    if (!file) {
+        if (error) *error = "the file could not be opened";
+        return nullptr;
+    }
+    return Open(file, loop, error);
 }
 
-std::unique_ptr<vk_OggDecoder> vk_OggDecoder::Open(std::FILE* file, bool loop) {
+std::unique_ptr<vk_OggDecoder> vk_OggDecoder::Open(std::FILE* file, bool loop, std::string* error) {
     if (!file) return nullptr;
     std::unique_ptr<vk_OggDecoder> decoder(new vk_OggDecoder());
     decoder->vorbis = std::make_unique<OggVorbis_File>();
-    if (OpenVorbisFile(file, decoder->vorbis.get()) < 0) {
+    if (const int opened = OpenVorbisFile(file, decoder->vorbis.get()); opened < 0) {
         std::fclose(file);  // a failed open leaves the file to its caller
+        if (error) *error = VorbisErrorText(opened);
         return nullptr;
     }
     decoder->opened = true;  // from here on the file closes with the stream
     const vorbis_info* info = ov_info(decoder->vorbis.get(), -1);
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate < minRate || info->rate > maxRate)
+    if (!info || info->channels < 1 || info->channels > 2 || info->rate < minRate || info->rate > maxRate) {
+        if (error) *error = "not one or two channels at a plausible rate";
         return nullptr;
+    }
     decoder->loop = loop;
     decoder->channels = info->channels;
     decoder->rate = info->rate;
@@ -83,6 +109,10 @@ size_t vk_OggDecoder::Read(int16_t* out, size_t frames) {
                 continue;
             }
         }
+        if (got < 0 && !problemSeen) {
+            problem = VorbisErrorText(got);
+            problemSeen = true;
+        }
         if (got == OV_HOLE) continue;  // damaged pages are skipped; decoding goes on after them
         // Other errors are sections that cannot be decoded: the stream ends. A
         // loop that gave no sample at all would spin forever: it ends too.
@@ -91,6 +121,8 @@ size_t vk_OggDecoder::Read(int16_t* out, size_t frames) {
     }
     return done;
 }
+
+std::string vk_OggDecoder::TakeProblem() { return std::exchange(problem, std::string()); }
 
 bool vk_OggDecoder::Rewind() {
     // An exact seek to the first sample keeps the loop seam sample-accurate.

@@ -17,9 +17,10 @@ public:
     static constexpr long maxRate = 384000;
 
     // Takes `file` over (it is closed whatever the outcome). Null unless it
-    // holds an Ogg Vorbis stream of one or two channels at a plausible rate.
-    static std::unique_ptr<vk_OggDecoder> Open(std::FILE* file, bool loop);
-    static std::unique_ptr<vk_OggDecoder> OpenFile(const std::string& path, bool loop);
+    // holds an Ogg Vorbis stream of one or two channels at a plausible rate;
+    // then `error`, when given, says why.
+    static std::unique_ptr<vk_OggDecoder> Open(std::FILE* file, bool loop, std::string* error = nullptr);
+    static std::unique_ptr<vk_OggDecoder> OpenFile(const std::string& path, bool loop, std::string* error = nullptr);
     ~vk_OggDecoder();
     vk_OggDecoder(const vk_OggDecoder&) = delete;
     vk_OggDecoder& operator=(const vk_OggDecoder&) = delete;
@@ -36,6 +37,8 @@ public:
     bool AtEnd() const { return ended; }
     // Back to the first sample; false (and at the end) when the stream cannot seek.
     bool Rewind();
+    // The first problem met in the data (a gap, an undecodable section), once.
+    std::string TakeProblem();
 
 private:
     vk_OggDecoder() = default;
@@ -47,4 +50,6 @@ private:
     long rate = 0;
     bool ended = false;
     size_t passFrames = 0;  // frames read since the start of this pass over the file
+    std::string problem;
+    bool problemSeen = false;
 };

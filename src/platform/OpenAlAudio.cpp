@@ -175,9 +175,10 @@ void vk_OpenAlAudio::Free() {
 }
 
 vk_StreamHandle vk_OpenAlAudio::StreamCreateFile(const std::string& path, bool loop) {
+    createError.clear();
     if (!output) return 0;
     auto stream = std::make_shared<Stream>();
-    stream->decoder = vk_OggDecoder::OpenFile(path, loop);
+    stream->decoder = vk_OggDecoder::OpenFile(path, loop, &createError);
     if (!stream->decoder) return 0;
 
     alGenSources(1, &stream->source);
@@ -281,6 +282,13 @@ void vk_OpenAlAudio::ChannelSetVolume(vk_StreamHandle handle, float volume) {
     if (stream->released) return;
     // OpenAL refuses a negative gain; NaN is silence too.
     alSourcef(stream->source, AL_GAIN, volume > 0.0f ? volume : 0.0f);
+}
+
+std::string vk_OpenAlAudio::TakeDecodeError(vk_StreamHandle handle) {
+    auto stream = Find(handle);
+    if (!stream) return {};
+    std::lock_guard lock(stream->mutex);
+    return stream->decoder ? stream->decoder->TakeProblem() : std::string();
 }
 
 float vk_OpenAlAudio::GetSourceGain(vk_StreamHandle handle) {

@@ -41,6 +41,8 @@ public:
     void StreamFree(vk_StreamHandle stream) override;
     vk_ChannelActivity ChannelIsActive(vk_StreamHandle stream) override;
     void ChannelSetVolume(vk_StreamHandle stream, float volume) override;
+    std::string GetCreateError() const override { return createError; }
+    std::string TakeDecodeError(vk_StreamHandle stream) override;
 
     // The feeder thread's name.
     static constexpr const char* feederName = "vk-audio-feed";
@@ -61,6 +63,7 @@ private:
     void Feed();
 
     std::unique_ptr<Output> output;  // the device and its context, while open
+    std::string createError;         // why the last stream could not be made
 
     std::mutex streamsMutex;  // guards `streams` and `nextHandle`; taken before a stream's own
     std::map<vk_StreamHandle, std::shared_ptr<Stream>> streams;

@@ -59,11 +59,9 @@ bool SetPixelSize(FT_Face face, int32_t pixels) {
 // The advance in whole pixels of the glyph as it is drawn (loaded unhinted);
 // 0 for a character the face does not have. The font's metrics alone
 // (FT_Get_Advance) would be quicker, but round differently for some glyphs.
-int32_t GlyphAdvance(FT_Face face, int32_t code) {
-    if (code <= 0) return 0;
-    const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-    if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0) return 0;
-    return ClampToInt32(face->glyph->advance.x >> 6);
+int32_t GlyphAdvance(vk_FontFace& face, int32_t code) {
+    if (code <= 0 || !face.LoadGlyph(code)) return 0;
+    return ClampToInt32(face.GetFace()->glyph->advance.x >> 6);
 }
 
 // A coverage of a colour, ready to be composed over many pixels: the alpha
@@ -224,8 +222,21 @@ private:
 
 // ---- faces ------------------------------------------------------------------
 
-vk_FontFace::vk_FontFace(FT_FaceRec_* openedFace, std::vector<uint8_t> fileBytes, uint64_t libraryGeneration)
-    : face(openedFace), bytes(std::move(fileBytes)), generation(libraryGeneration) {}
+vk_FontFace::vk_FontFace(FT_FaceRec_* openedFace, std::vector<uint8_t> fileBytes, uint64_t libraryGeneration,
+                         std::string fileName)
+    : face(openedFace), bytes(std::move(fileBytes)), generation(libraryGeneration), file(std::move(fileName)) {}
+
+bool vk_FontFace::LoadGlyph(int32_t code) {
+    const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+    if (index == 0) return false;
+    const FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING);
+    if (error == 0) return true;
+    if (!glyphErrorLogged && !file.empty())
+        LogMessage("Error: font file %s is damaged: a glyph could not be read (%s)", file.c_str(),
+                   vk_FreeTypeErrorText(error));
+    glyphErrorLogged = true;
+    return false;
+}
 
 vk_FontFace::~vk_FontFace() {
     // Releasing the library has closed every face opened with it already.
@@ -260,17 +271,22 @@ std::unique_ptr<vk_FontFace> vk_Font::LoadFace(const std::string& path) {
         status = files->ReadData(path + ".vkfnt", scrambled, vk_FileEncoding::Plain);
     }
     if (status != vk_FileStatus::Ok) return nullptr;
-    return OpenFace(vk_FontFile::Descramble(scrambled, vk_FontFile::Key()));
+    return OpenFace(vk_FontFile::Descramble(scrambled, vk_FontFile::Key()), path + ".vkfnt");
 }
 
-std::unique_ptr<vk_FontFace> vk_Font::OpenFace(std::vector<uint8_t> bytes) {
+std::unique_ptr<vk_FontFace> vk_Font::OpenFace(std::vector<uint8_t> bytes, const std::string& file) {
     const vk_FreeType* freeType = GetFreeType();
     if (!freeType || !freeType->GetLibrary() || bytes.empty()) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(freeType->GetLibrary(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0)
+    const FT_Error error =
+        FT_New_Memory_Face(freeType->GetLibrary(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face);
+    if (error != 0) {
+        if (!file.empty())
+            LogMessage("Error: font file %s could not be opened (%s)", file.c_str(), vk_FreeTypeErrorText(error));
         return nullptr;
+    }
     // Moving the vector keeps its buffer where FreeType reads it.
-    return std::make_unique<vk_FontFace>(face, std::move(bytes), freeType->GetGeneration());
+    return std::make_unique<vk_FontFace>(face, std::move(bytes), freeType->GetGeneration(), file);
 }
 
 void vk_Font::SetFace(int32_t style, std::unique_ptr<vk_FontFace> face) {
@@ -284,8 +300,8 @@ vk_FontFace* vk_Font::Face(int32_t style) const {
 }
 
 int32_t vk_Font::Advance(int32_t code, int32_t style) const {
-    const vk_FontFace* face = Face(style);
-    return face ? GlyphAdvance(face->GetFace(), code) : 0;
+    vk_FontFace* face = Face(style);
+    return face ? GlyphAdvance(*face, code) : 0;
 }
 
 // ---- rendering ----------------------------------------------------------------
@@ -448,7 +464,7 @@ bool vk_Font::Layout(std::vector<vk_GlyphRecord>& records, int32_t maxWidth, con
         vk_GlyphRecord record = records[i];
         inUse = SelectFace(record.style, inUse, style, sized);
         record.face = inUse;
-        record.advance = GlyphAdvance(Face(inUse)->GetFace(), record.code);
+        record.advance = GlyphAdvance(*Face(inUse), record.code);
         out.push_back(record);
         wordWidth += record.advance;
 
@@ -547,10 +563,8 @@ void vk_Font::Rasterise(const std::vector<vk_GlyphRecord>& records, const vk_Tex
 
     // The face with the glyph loaded into its slot; null for a character the face does not have.
     auto load = [&](const vk_GlyphRecord& record) -> FT_Face {
-        FT_Face face = Face(record.face)->GetFace();
-        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(record.code));
-        if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING) != 0) return nullptr;
-        return face;
+        vk_FontFace* face = Face(record.face);
+        return face->LoadGlyph(record.code) ? face->GetFace() : nullptr;
     };
     FT_Library library = GetFreeType() ? GetFreeType()->GetLibrary() : nullptr;
     auto drawPlain = [&](const vk_GlyphRecord& record, int64_t pen, int64_t baseline, const Paint& paint) {

@@ -55,17 +55,24 @@ struct vk_TextLayout {
 // as the face.
 class vk_FontFace {
 public:
-    vk_FontFace(FT_FaceRec_* openedFace, std::vector<uint8_t> fileBytes, uint64_t libraryGeneration);
+    vk_FontFace(FT_FaceRec_* openedFace, std::vector<uint8_t> fileBytes, uint64_t libraryGeneration,
+                std::string fileName = {});
     ~vk_FontFace();
     vk_FontFace(const vk_FontFace&) = delete;
     vk_FontFace& operator=(const vk_FontFace&) = delete;
 
     FT_FaceRec_* GetFace() const { return face; }
+    // Loads the glyph of `code` into the face's slot; false when the face has
+    // none or it cannot be read. The first glyph a damaged file cannot give
+    // is logged with FreeType's reason; later ones are not.
+    bool LoadGlyph(int32_t code);
 
 private:
     FT_FaceRec_* face;
     std::vector<uint8_t> bytes;
     uint64_t generation;
+    std::string file;  // named in log lines
+    bool glyphErrorLogged = false;
 };
 
 class vk_Font : public vk_Resource {
@@ -80,8 +87,9 @@ public:
     bool Load(const std::string& fontName) override;
     // The face of path + ".vkfnt", descrambled; null when it is missing or is no font.
     static std::unique_ptr<vk_FontFace> LoadFace(const std::string& path);
-    // A face of plain font bytes; null when FreeType rejects them.
-    static std::unique_ptr<vk_FontFace> OpenFace(std::vector<uint8_t> bytes);
+    // A face of plain font bytes; null when FreeType rejects them, with a
+    // line naming `file` and FreeType's reason when a file is named.
+    static std::unique_ptr<vk_FontFace> OpenFace(std::vector<uint8_t> bytes, const std::string& file = {});
     // Sets (or with null, removes) the face of a style 0 to 3.
     void SetFace(int32_t style, std::unique_ptr<vk_FontFace> face);
     bool HasFace(int32_t style) const;

@@ -28,3 +28,6 @@ private:
 
 // The one FreeType handle, or null outside its lifetime.
 vk_FreeType* GetFreeType();
+
+// FreeType's own text for one of its error codes ("invalid table", ...).
+const char* vk_FreeTypeErrorText(int error);

@@ -162,6 +162,39 @@ TEST(OggDecoderTest, BrokenFilesOpenToNothingOrEndEarly) {
     EXPECT_EQ(vk_OggDecoder::OpenFile(".", false), nullptr);  // a folder
 }
 
+TEST(OggDecoderTest, BrokenFilesSayWhatIsWrong) {
+    TempGameFolder folder;
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    } refused[] = {
+        {"text", "this is not a sound file at all", "not Ogg Vorbis data"},
+        {"three channels", EncodeOggVorbis(MakeSignal(3, 22050, 0.1), 3, 22050),
+         "not one or two channels at a plausible rate"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        folder.Write("sound.ogg", c.bytes);
+        std::string error;
+        EXPECT_EQ(vk_OggDecoder::OpenFile("sound.ogg", false, &error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    EXPECT_EQ(vk_OggDecoder::OpenFile("no such file.ogg", false, &error), nullptr);
+    EXPECT_EQ(error, "the file could not be opened");
+
+    // Garbage in the audio pages: the decoder goes on after them and says so once.
+    std::string damaged = MakeOggVorbis(2, 22050, 2.0, 7);
+    const size_t from = damaged.size() * 3 / 4;
+    for (size_t i = from; i < from + 200; ++i) damaged[i] = static_cast<char>(i * 31);
+    auto decoder = OpenBytes(folder, damaged, false);
+    ASSERT_NE(decoder, nullptr);
+    DecodeAll(*decoder, 1u << 30);
+    EXPECT_EQ(decoder->TakeProblem(), "a gap in the data");
+    EXPECT_EQ(decoder->TakeProblem(), "");
+}
+
 // The library on OpenAL's null output device.
 class OpenAlTest : public ::testing::Test {
 protected:
@@ -368,14 +401,16 @@ TEST_F(HubOnOpenAlTest, EndedSoundsGoInTheFirstUpdateAfterTheirEnd) {
     EXPECT_EQ(library->GetStreamCount(), 0u);
 }
 
-TEST_F(HubOnOpenAlTest, ASoundOnlyInsideTheArchiveStaysSilentAndGoes) {
+TEST_F(HubOnOpenAlTest, ASoundOnlyInsideTheArchiveStaysSilentSaysSoAndGoes) {
     ASSERT_EQ(files->Exists("assets/packed.ogg"), vk_FileStatus::Ok);
     hub->Play("assets/packed", "voice", false, false, 0.0f);
     ASSERT_EQ(hub->GetSounds().size(), 1u);
     EXPECT_EQ(static_cast<vk_Sound_Impl&>(*hub->GetSounds()[0]).GetStream(), 0u);
     Frame();
     EXPECT_TRUE(hub->GetSounds().empty());
-    EXPECT_TRUE(log.lines.empty());
+    // The library reads loose files only.
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Error: sound assets/packed.ogg could not be played: the file could not be opened"}));
     EXPECT_EQ(hub->GetChannelVolume("voice"), 1.0f);
 }
 

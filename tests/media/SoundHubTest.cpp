@@ -100,6 +100,27 @@ TEST_F(SoundHubTest, EmptyNamesAndMissingFilesPlayNothing) {
     EXPECT_TRUE(library->calls->empty());
 }
 
+TEST_F(SoundHubTest, AFileTheDecoderRefusesOrFindsDamagedIsNamedOnce) {
+    // A folder where the file should be: it exists, and the library cannot open it.
+    std::filesystem::create_directories(folder.root / "assets" / "folder.ogg");
+    hub->Play("assets/folder", "sfx", false, false, 0.0f);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"Error: sound assets/folder.ogg could not be played: the file could not be opened"}));
+
+    log.lines.clear();
+    hub->Play("assets/rain", "env", true, false, 0.0f);
+    const size_t rain = hub->GetSounds().size() - 1;
+    StreamRecord(rain).decodeError = "a gap in the data";
+    Frames(3);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Error: sound assets/rain.ogg is damaged: a gap in the data"}));
+
+    // Without a device nothing opens, and that is not the file's fault.
+    log.lines.clear();
+    library->Free();
+    hub->Play("assets/door", "sfx", false, false, 0.0f);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(SoundHubTest, FadeInReachesTheChannelVolumeAtFullScaleRate) {
     // Volume 0.3 at 1 / 1.5 per second: 0.45 s.
     hub->SetChannelVolume("env", 0.3f);

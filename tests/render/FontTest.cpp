@@ -80,35 +80,42 @@ TEST_F(FontTest, LoadsTheStylesThereAreAndSharesTheFont) {
     EXPECT_TRUE(slanted->RenderText("text", -1, italic));
 }
 
-TEST_F(FontTest, FilesThatAreNoFontFailLikeMissingOnes) {
+TEST_F(FontTest, FilesThatAreNoFontSayWhyAndFailLikeMissingOnes) {
     const std::string good = BuiltFont("dejavu");
     const std::string plainTtf = TempGameFolder::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     const struct Case {
         const char* name;
         std::string bytes;
+        const char* reason;  // FreeType's; null: the file counts as absent
     } cases[] = {
-        {"truncated", good.substr(0, 2000)},
-        {"empty", ""},
-        {"text", vk_FontFile::Scramble("just some words, not a font at all", vk_FontFile::Key())},
-        {"otherkey", vk_FontFile::Scramble(plainTtf, "another key")},
-        {"unscrambled", plainTtf},
+        {"truncated", good.substr(0, 2000), "unknown file format"},
+        {"empty", "", nullptr},
+        {"text", vk_FontFile::Scramble("just some words, not a font at all", vk_FontFile::Key()),
+         "invalid stream operation"},
+        {"otherkey", vk_FontFile::Scramble(plainTtf, "another key"), "unknown file format"},
+        {"unscrambled", plainTtf, "unknown file format"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         log.lines.clear();
         folder.Write(std::string("assets/fonts/") + c.name + ".vkfnt", c.bytes);
-        EXPECT_FALSE(Font(c.name)) << c.name;
+        EXPECT_FALSE(Font(c.name));
         const std::string path = std::string("assets/fonts/") + c.name;
-        EXPECT_EQ(log.lines,
-                  std::vector<std::string>{"Error: font " + path + " could not find \"" + path + "\" file to load!"})
-            << c.name;
+        std::vector<std::string> expected;
+        if (c.reason)
+            expected.push_back("Error: font file " + path + ".vkfnt could not be opened (" + c.reason + ")");
+        expected.push_back("Error: font " + path + " could not find \"" + path + "\" file to load!");
+        EXPECT_EQ(log.lines, expected);
     }
-    // A bad style beside a good one only loses that style.
+    // A bad style beside a good one only loses that style, and says so.
+    log.lines.clear();
     folder.Write("assets/fonts/mixed.vkfnt", good.substr(0, 5000));
     folder.Write("assets/fonts/mixed_b.vkfnt", BuiltFont("dejavu_b"));
     std::shared_ptr<vk_Font> mixed = Font("mixed");
     ASSERT_TRUE(mixed);
     EXPECT_FALSE(mixed->HasFace(0));
     EXPECT_TRUE(mixed->HasFace(1));
+    EXPECT_TRUE(log.Contains("Error: font file assets/fonts/mixed.vkfnt could not be opened"));
 }
 
 TEST_F(FontTest, QuietProbingOfStylesKeepsTheFileManagersSetting) {

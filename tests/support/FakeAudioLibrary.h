@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/AudioLibrary.h"
@@ -20,6 +21,7 @@ public:
         vk_ChannelActivity activity = vk_ChannelActivity::Stopped;
         float volume = 1.0f;
         int starts = 0;  // plays from the beginning
+        std::string decodeError;  // what the decoder would meet next
     };
 
     bool Init() override {
@@ -35,8 +37,16 @@ public:
 
     vk_StreamHandle StreamCreateFile(const std::string& path, bool loop) override {
         calls->push_back("Create " + path);
-        if (!initialised || !std::filesystem::is_regular_file(path)) return 0;
-        streams[nextHandle] = Stream{path, loop};
+        createError.clear();
+        if (!initialised) return 0;
+        if (!std::filesystem::is_regular_file(path)) {
+            createError = "the file could not be opened";
+            return 0;
+        }
+        Stream made;
+        made.path = path;
+        made.loop = loop;
+        streams[nextHandle] = made;
         return nextHandle++;
     }
     void ChannelPlay(vk_StreamHandle handle, bool restart) override {
@@ -71,6 +81,12 @@ public:
         if (Stream* stream = Find(handle)) stream->volume = volume;
     }
 
+    std::string GetCreateError() const override { return createError; }
+    std::string TakeDecodeError(vk_StreamHandle handle) override {
+        Stream* stream = Find(handle);
+        return stream ? std::exchange(stream->decodeError, std::string()) : std::string();
+    }
+
     // The stream played to its end.
     void End(vk_StreamHandle handle) {
         if (Stream* stream = Find(handle)) stream->activity = vk_ChannelActivity::Stopped;
@@ -81,6 +97,7 @@ public:
     }
 
     bool deviceAvailable = true;
+    std::string createError;
     bool initialised = false;
     std::map<vk_StreamHandle, Stream> streams;  // open streams
     // Every call, in order; shared so that it outlives the library.
