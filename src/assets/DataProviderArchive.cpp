@@ -8,6 +8,7 @@
 
 #include "assets/FileManager.h"
 #include "assets/ZipCipher.h"
+#include "foundation/Log.h"
 
 std::string vk_LowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -63,13 +64,18 @@ vk_DataProviderArchive::vk_DataProviderArchive(const vk_FileManager& manager, co
     functions.zerror_file = ErrorFile;
     functions.opaque = const_cast<vk_FileManager*>(&manager);
     unzFile file = unzOpen2_64(archivePath.c_str(), &functions);
-    if (!file) return;
-    zip = file;
-
     unz_global_info64 info{};
-    if (unzGetGlobalInfo64(file, &info) != UNZ_OK) return;
+    if (!file || unzGetGlobalInfo64(file, &info) != UNZ_OK) {
+        LogMessage("Error: the archive %s could not be opened; its files are not found.", archivePath.c_str());
+        if (file) unzClose(file);
+        return;
+    }
+    zip = file;
+    archive = archivePath;
+
     int status = unzGoToFirstFile(file);
-    for (ZPOS64_T n = 0; n < info.number_entry && status == UNZ_OK; ++n) {
+    ZPOS64_T listed = 0;
+    for (; listed < info.number_entry && status == UNZ_OK; ++listed) {
         char name[512];
         if (unzGetCurrentFileInfo64(file, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) break;
         name[sizeof name - 1] = 0;
@@ -79,6 +85,9 @@ vk_DataProviderArchive::vk_DataProviderArchive(const vk_FileManager& manager, co
             index.emplace(vk_LowerCase(name), EntryPosition{position.pos_in_zip_directory, position.num_of_file});
         status = unzGoToNextFile(file);
     }
+    if (listed < info.number_entry)
+        LogMessage("Error: the archive %s is damaged: only %llu of its %llu files are listed.", archivePath.c_str(),
+                   static_cast<unsigned long long>(listed), static_cast<unsigned long long>(info.number_entry));
 }
 
 vk_DataProviderArchive::~vk_DataProviderArchive() {
@@ -104,6 +113,11 @@ bool vk_DataProviderArchive::ReadAll(const std::string& path, std::string& bytes
     std::string stored;
     if (!ReadStored(info, stored) || !Decode(info, stored, bytes)) {
         bytes.clear();
+        // Once per entry: the file manager may ask again, and the answer stays the same.
+        if (reported.insert(name).second)
+            LogMessage("Error: the file %s in the archive %s cannot be read: it is damaged or packed with another "
+                       "password.",
+                       path.c_str(), archive.c_str());
         return false;
     }
     return true;

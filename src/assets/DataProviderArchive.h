@@ -37,6 +37,8 @@ private:
     };
 
     void* zip = nullptr;  // unzFile
+    std::string archive;  // its engine path, named in log lines
+    mutable std::set<std::string> reported;  // entries whose damage was logged
     std::string password;
     std::set<std::string> entries;
     // Lower-cased name -> where the first entry of that name is, so that a

@@ -513,7 +513,13 @@ std::unique_ptr<vk_Object> BuildObject(const tinyxml2::XMLElement& element, cons
 
 bool vk_ScriptModule::ReadDescription(const std::string& xmlText) {
     tinyxml2::XMLDocument document;
-    if (xmlText.empty() || document.Parse(xmlText.data(), xmlText.size()) != tinyxml2::XML_SUCCESS) return false;
+    if (xmlText.empty()) return false;
+    if (document.Parse(xmlText.data(), xmlText.size()) != tinyxml2::XML_SUCCESS) {
+        // Otherwise the first sign would be the body failing on a module table that was never made.
+        LogMessage("Error: %s.xml is not valid XML (line %d: %s)", path.c_str(), document.ErrorLineNum(),
+                   document.ErrorName());
+        return false;
+    }
     const tinyxml2::XMLElement* module = document.FirstChildElement("module");
     if (!module) {
         LogMessage("Error: %s file not valid module file", path.c_str());

@@ -74,8 +74,9 @@ public:
 
     // Reads a module description: the name, and the object tree made through
     // the object factory from the first element inside "objs". True when the
-    // text is a valid description, so the body is to be read; text that is no
-    // XML is ignored silently, a document without "module" is logged.
+    // text is a valid description, so the body is to be read. Text that is no
+    // XML (or nests deeper than the parser goes) is logged with its line, and
+    // so is a document without "module"; empty text is not a description.
     bool ReadDescription(const std::string& xmlText);
     // Moves the root's children, first child first, under the storage root
     // "vk_storage", then destroys the root.

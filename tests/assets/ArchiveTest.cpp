@@ -215,6 +215,7 @@ TEST_F(ArchiveTest, BrokenArchivesFindNothing) {
     struct Case {
         const char* name;
         std::string archive;
+        std::string line;  // what names the damage
         bool directory = false;
     };
     std::string wrongPassword;
@@ -222,16 +223,19 @@ TEST_F(ArchiveTest, BrokenArchivesFindNothing) {
         ASSERT_EQ(vk_PackEntries("wrong.pck", entries, "NotTheKey"), "");
         wrongPassword = TempGameFolder::ReadFile("wrong.pck");
     }
+    const std::string unopened = "Error: the archive assets/data.pck could not be opened; its files are not found.";
+    const std::string damagedEntry = "Error: the file assets/a.txt in the archive assets/data.pck cannot be read: it "
+                                     "is damaged or packed with another password.";
     const Case cases[] = {
-        {"wrong password", wrongPassword},
-        {"cut in the central directory", good.substr(0, good.size() - 30)},
-        {"cut in the entry", good.substr(0, data + 100)},
-        {"damaged encryption header", flipped(data + 3)},
-        {"damaged compressed byte", flipped(data + 12 + 1000)},
-        {"damaged last compressed byte", flipped(good.find("PK\1\2") - 1)},
-        {"empty file", ""},
-        {"not a ZIP", "This is not an archive, only a text file that happens to be here.\n"},
-        {"a folder", "", true},
+        {"wrong password", wrongPassword, damagedEntry},
+        {"cut in the central directory", good.substr(0, good.size() - 30), unopened},
+        {"cut in the entry", good.substr(0, data + 100), unopened},
+        {"damaged encryption header", flipped(data + 3), damagedEntry},
+        {"damaged compressed byte", flipped(data + 12 + 1000), damagedEntry},
+        {"damaged last compressed byte", flipped(good.find("PK\1\2") - 1), damagedEntry},
+        {"empty file", "", unopened},
+        {"not a ZIP", "This is not an archive, only a text file that happens to be here.\n", unopened},
+        {"a folder", "", unopened, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,13 +245,16 @@ TEST_F(ArchiveTest, BrokenArchivesFindNothing) {
         else
             folder.Write("assets/data.pck", c.archive);
         folder.Write("assets/loose.txt", "loose");
-        files = std::make_unique<vk_FileManager>();
         log.lines.clear();
+        files = std::make_unique<vk_FileManager>();
 
         std::string bytes;
         EXPECT_EQ(files->ReadData("assets/a.txt", bytes, vk_FileEncoding::Plain), vk_FileStatus::NotFound);
+        EXPECT_EQ(files->ReadData("assets/a.txt", bytes, vk_FileEncoding::Plain), vk_FileStatus::NotFound);
         EXPECT_EQ(bytes, "");
-        EXPECT_EQ(log.lines, std::vector<std::string>{"Error: file not found assets/a.txt."});
+        // The archive's damage is named once, each failed read as before.
+        EXPECT_EQ(log.lines, (std::vector<std::string>{c.line, "Error: file not found assets/a.txt.",
+                                                       "Error: file not found assets/a.txt."}));
         EXPECT_EQ(files->ReadData("assets/loose.txt", bytes, vk_FileEncoding::Plain), vk_FileStatus::Ok);
         EXPECT_EQ(bytes, "loose");
     }

@@ -123,13 +123,29 @@ TEST_F(ModuleTest, ADescriptionWithoutModuleRootIsReportedAndItsBodyNeverRead) {
     EXPECT_TRUE(StorageNames().empty());
 }
 
-TEST_F(ModuleTest, TextThatIsNoXmlIsIgnoredSilently) {
-    folder.Write("assets/levels/junk.xml", "<module name=\"junk\"><objs>");
-    folder.Write("assets/levels/junk.lua", "public.loaded = true");
-    host.LoadModule("assets/levels/junk");
-    EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(Global("junk"), "null");
-    EXPECT_EQ(Global("dummymodule"), "{}");
+TEST_F(ModuleTest, TextThatIsNoXmlIsNamedWithItsLineAndItsBodyNeverRead) {
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<obj>";
+    const struct {
+        const char* name;
+        std::string xml;
+        std::string line;
+    } cases[] = {
+        {"junk", "<module name=\"junk\">\n<objs>\n<obj _name=\"a\"",
+         "Error: assets/levels/junk.xml is not valid XML (line 3: XML_ERROR_PARSING_ELEMENT)"},
+        {"deep", "<module name=\"deep\"><objs>" + deep,
+         "Error: assets/levels/deep.xml is not valid XML (line 1: XML_ELEMENT_DEPTH_EXCEEDED)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        folder.Write(std::string("assets/levels/") + c.name + ".xml", c.xml);
+        folder.Write(std::string("assets/levels/") + c.name + ".lua", "public.loaded = true");
+        host.LoadModule(std::string("assets/levels/") + c.name);
+        EXPECT_EQ(log.lines, std::vector<std::string>{c.line});
+        EXPECT_EQ(Global(c.name), "null");
+        EXPECT_TRUE(StorageNames().empty());
+    }
 }
 
 TEST_F(ModuleTest, AValidDescriptionWithoutBodyCompilesAnEmptyModule) {
