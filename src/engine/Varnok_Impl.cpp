@@ -8,6 +8,7 @@
 #include "foundation/Config.h"
 #include "foundation/Mediator.h"
 #include "foundation/Messages.h"
+#include "foundation/ScriptHostInterface.h"
 #include "media/SoundHub.h"
 #include "render/GeneratedTexture.h"
 #include "render/ImageFile.h"
@@ -36,6 +37,7 @@ Varnok_Impl::Varnok_Impl(std::unique_ptr<vk_WindowSystem> system, const vk_Confi
 }
 
 Varnok_Impl::~Varnok_Impl() {
+    if (vk_ScriptHostInterface* host = GetScriptHost()) host->SetStopCheck({});
     render.reset();
     if (GetGraphicsDevice() == device.get()) SetGraphicsDevice(nullptr);
     device.reset();
@@ -53,6 +55,9 @@ void Varnok_Impl::Init() {
     vk_EnterGameFolder();
     // Every run starts a fresh log, which begins with the lines of start-up.
     if (vk_FileManager* files = GetFileManager()) logFile->Open(*files);
+    // A script that never returns must not keep the game from closing.
+    if (vk_ScriptHostInterface* host = GetScriptHost())
+        host->SetStopCheck([this] { return windowSystem->IsQuitPending(); });
     Varnok::Init();
     lastFrameTick = automation.fixedStep > 0.0f ? simulatedTick : windowSystem->GetTicks();
     fpsStamp = lastFrameTick;

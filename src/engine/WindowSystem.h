@@ -60,6 +60,9 @@ public:
     virtual void WaitForEvent(double milliseconds) = 0;
     // Asks the main window to close; a Quit event follows.
     virtual void RequestClose() = 0;
+    // Whether a Quit is waiting (the window was closed, the process was asked
+    // to end), without taking any event: asked while a script runs long.
+    virtual bool IsQuitPending() = 0;
 
     virtual vk_Resolution GetDesktopResolution() = 0;
     virtual vk_Resolution GetLargestResolution() = 0;

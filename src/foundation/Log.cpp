@@ -26,17 +26,30 @@ void LogMessage(const char* format, ...) {
     LogLine(std::string(buffer.data(), static_cast<size_t>(length)));
 }
 
-void LogLine(const std::string& text) {
+namespace {
+
+void Broadcast(const std::string& text, vk_Mediator::Delivery delivery) {
     if (vk_Mediator* mediator = GetMediator()) {
         vk_DataTable payload;
         payload.SetValue("message", text);
-        // A line raised while another is delivered (a script that logs from
-        // its handler, a log-file error) still reaches the engine's listeners,
-        // but not the scripts again: they would hear themselves without end.
-        const bool nested = mediator->IsSending(msg::Command_EditorShowLogMesage);
-        mediator->Send(msg::Command_EditorShowLogMesage, &payload,
-                       nested ? vk_Mediator::Delivery::EngineOnly : vk_Mediator::Delivery::Everyone);
+        mediator->Send(msg::Command_EditorShowLogMesage, &payload, delivery);
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+void LogLine(const std::string& text) {
+    // A line raised while another is delivered (a script that logs from its
+    // handler, a log-file error) still reaches the engine's listeners, but not
+    // the scripts again: they would hear themselves without end.
+    const vk_Mediator* mediator = GetMediator();
+    const bool nested = mediator && mediator->IsSending(msg::Command_EditorShowLogMesage);
+    Broadcast(text, nested ? vk_Mediator::Delivery::EngineOnly : vk_Mediator::Delivery::Everyone);
+}
+
+void LogLineWithoutScripts(const std::string& text) {
+    Broadcast(text, vk_Mediator::Delivery::EngineOnly);
+    std::fflush(stdout);
 }

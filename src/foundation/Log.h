@@ -9,3 +9,8 @@ void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Broadcasts and echoes a line that is already formatted.
 void LogLine(const std::string& text);
+
+// The same for moments when no script may run (the display connection is
+// gone, the process ends): the line reaches the engine's listeners, the log
+// file among them, and standard output, but not scripts.
+void LogLineWithoutScripts(const std::string& text);

@@ -38,6 +38,9 @@ public:
     virtual std::unique_ptr<vk_Data> GetGlobal(const std::string& name) = 0;
     // Makes the script global function `name` call `function` with `tag`.
     virtual void Register(const std::string& name, vk_EngineFunction function, int32_t tag) = 0;
+    // A question asked now and then while a script runs: when it answers true
+    // (the game is closing) the running script is stopped with a log line.
+    virtual void SetStopCheck(std::function<bool()> check) = 0;
     // Makes the script global function `name` a plain one that writes `line`
     // to the log and does nothing else: its arguments are never looked at.
     virtual void RegisterNotice(const std::string& name, const std::string& line) = 0;

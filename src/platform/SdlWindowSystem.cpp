@@ -33,7 +33,10 @@ bool vk_SdlWindowSystem::RaiseExistingWindow(const std::string& className, const
 }
 
 bool vk_SdlWindowSystem::OpenVideo() {
-    if (!video) video = vk_SdlVideo::Open(videoError);
+    if (!video) {
+        video = vk_SdlVideo::Open(videoError);
+        if (video) vk_X11EndOnLostDisplay();
+    }
     return video != nullptr;
 }
 
@@ -130,6 +133,14 @@ void vk_SdlWindowSystem::WaitForEvent(double milliseconds) {
     SDL_Event sdlEvent;
     // What arrives is translated now and handed out by the next PollEvent.
     if (SDL_WaitEventTimeout(&sdlEvent, static_cast<int>(milliseconds))) Translate(sdlEvent);
+}
+
+bool vk_SdlWindowSystem::IsQuitPending() {
+    if (!video) return false;
+    // Pumping turns a pending close request or termination signal into SDL's quit event.
+    SDL_PumpEvents();
+    SDL_Event quit;
+    return SDL_PeepEvents(&quit, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
 void vk_SdlWindowSystem::RequestClose() {

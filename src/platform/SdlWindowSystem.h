@@ -32,6 +32,7 @@ public:
     bool PollEvent(vk_WindowEvent& event) override;
     void WaitForEvent(double milliseconds) override;
     void RequestClose() override;
+    bool IsQuitPending() override;
 
     vk_Resolution GetDesktopResolution() override;
     vk_Resolution GetLargestResolution() override;

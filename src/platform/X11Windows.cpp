@@ -8,10 +8,18 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 
+#include "foundation/Log.h"
+
 namespace {
+
+[[noreturn]] int EndOnLostDisplay(Display*) {
+    LogLineWithoutScripts("Error: the connection to the display was lost; the game ends.");
+    std::_Exit(1);
+}
 
 // Windows may vanish while we look at them; their errors must not end the process.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
@@ -155,3 +163,5 @@ bool vk_X11WindowSize(Display* display, unsigned long window, int& width, int& h
     height = attributes.height;
     return true;
 }
+
+void vk_X11EndOnLostDisplay() { XSetIOErrorHandler(&EndOnLostDisplay); }

@@ -20,5 +20,11 @@ bool vk_X11WindowManagerDoesFullscreen(_XDisplay* display);
 // Moves and sizes a top-level window directly, and raises it.
 void vk_X11PlaceWindow(_XDisplay* display, unsigned long window, int x, int y, int width, int height);
 
+// From now on, losing the connection to the X server ends the process at once
+// with a log line: whatever the engine was doing can no longer finish (the
+// window, the GL context and every X call are gone), and tearing them down
+// waits on the dead display without end.
+void vk_X11EndOnLostDisplay();
+
 // The window's size as the X server has it.
 bool vk_X11WindowSize(_XDisplay* display, unsigned long window, int& width, int& height);

@@ -105,7 +105,7 @@ struct JpegFailure {
 // Warnings (a truncated file, say) print to standard error by default; the picture still decodes.
 void IgnoreJpegMessage(j_common_ptr) {}
 
-enum class JpegOutcome { Decoded, Failed, NotThreeComponents, TooLarge };
+enum class JpegOutcome { Decoded, Failed, NotThreeComponents, TooLarge, OverBudget };
 
 JpegOutcome DecodeJpegRows(jpeg_decompress_struct* decoder, JpegFailure* failure, const uint8_t* data, size_t size,
                            int32_t maxSide, vk_Image* image) {
@@ -117,6 +117,8 @@ JpegOutcome DecodeJpegRows(jpeg_decompress_struct* decoder, JpegFailure* failure
     if (decoder->image_width > static_cast<JDIMENSION>(maxSide) ||
         decoder->image_height > static_cast<JDIMENSION>(maxSide))
         return JpegOutcome::TooLarge;
+    if (static_cast<int64_t>(decoder->image_width) * decoder->image_height > vk_maxImagePixels)
+        return JpegOutcome::OverBudget;
     decoder->dct_method = JDCT_FLOAT;
     decoder->out_color_space = JCS_RGB;
     jpeg_start_decompress(decoder);
@@ -140,6 +142,17 @@ JpegOutcome DecodeJpegRows(jpeg_decompress_struct* decoder, JpegFailure* failure
     }
     jpeg_finish_decompress(decoder);
     return JpegOutcome::Decoded;
+}
+
+}  // namespace
+
+namespace {
+
+bool WithinPixelBudget(const std::string& path, uint32_t width, uint32_t height) {
+    if (static_cast<int64_t>(width) * height <= vk_maxImagePixels) return true;
+    LogMessage("Error: picture %s is %u x %u pixels; pictures of more than %lld pixels are refused.", path.c_str(),
+               width, height, static_cast<long long>(vk_maxImagePixels));
+    return false;
 }
 
 }  // namespace
@@ -174,6 +187,7 @@ bool vk_DecodePng(const std::string& bytes, const std::string& path, vk_Image& o
     }
     const png_uint_32 width = png_get_image_width(reader.png, reader.info);
     const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+    if (!WithinPixelBudget(path, width, height)) return false;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * 4;
     // A truncated or hostile file cannot fill rows this large: refuse it before reserving them.
     if ((rowBytes + 1) * height > static_cast<uint64_t>(bytes.size()) * kMaxDeflateRatio) {
@@ -211,6 +225,9 @@ bool vk_DecodeJpeg(const std::string& bytes, const std::string& path, vk_Image& 
             return true;
         case JpegOutcome::NotThreeComponents:
             LogMessage("Error: JPEG image is not 24 bit format. File %s", path.c_str());
+            return false;
+        case JpegOutcome::OverBudget:
+            WithinPixelBudget(path, decoder.image_width, decoder.image_height);
             return false;
         case JpegOutcome::Failed:
         case JpegOutcome::TooLarge:

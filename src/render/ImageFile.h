@@ -17,6 +17,10 @@ struct vk_Image {
 // Pictures longer than this on either side are refused: a hostile header must
 // not make the engine reserve more than a gigabyte.
 constexpr int32_t vk_maxImageSide = 16384;
+// Pictures of more pixels than this are refused too, however small their
+// file: 4096 x 4096 (64 MiB decoded) is the largest atlas page a scene of this
+// canvas needs, and a megabyte of PNG can decode to gigabytes.
+constexpr int64_t vk_maxImagePixels = 4096 * 4096;
 
 // Decode the bytes of a file; `path` only names the file in log lines. Every
 // failure logs one line and leaves `out` empty. `maxSide` may be lowered by

@@ -235,6 +235,22 @@ bool Push(lua_State* L, const vk_Data& value, int depth) {
 }
 
 // Restores the stack height when a call into the state ends, however it ends.
+// Where a running script is: its innermost functions, innermost first.
+std::string Traceback(lua_State* L) {
+    std::string text;
+    lua_Debug frame;
+    for (int level = 0; level < 8 && lua_getstack(L, level, &frame); ++level) {
+        if (!lua_getinfo(L, "nSl", &frame)) break;
+        if (!text.empty()) text += " <- ";
+        text += frame.name ? std::string("'") + frame.name + "' " : std::string();
+        text += std::string(frame.short_src) + ":" + std::to_string(frame.currentline);
+    }
+    return text.empty() ? std::string("(no Lua frame)") : text;
+}
+
+// Where the host keeps itself in the state's registry, for the watch.
+char hostKey;
+
 class StackGuard {
 public:
     explicit StackGuard(lua_State* state) : L(state), top(lua_gettop(state)) {}
@@ -273,8 +289,49 @@ vk_ScriptHost::vk_ScriptHost() : state(std::make_shared<vk_LuaState>(luaL_newsta
         }
         lua_pushcfunction(L, &Breakpoint);
         SetGlobalFromTop(L, "__breakpoint");
+        lua_pushlightuserdata(L, &hostKey);
+        lua_pushlightuserdata(L, this);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+        // Every 10000 instructions, well under a millisecond of script.
+        lua_sethook(L, &Watch, LUA_MASKCOUNT, 10000);
     }
     SetScriptHost(this);
+}
+
+vk_ScriptHost::Call::Call(vk_ScriptHost& owner) : host(owner) {
+    if (host.callDepth++ > 0) return;
+    host.callStart = std::chrono::steady_clock::now();
+    host.longRunLogged = false;
+}
+
+vk_ScriptHost::Call::~Call() { --host.callDepth; }
+
+void vk_ScriptHost::Watch(lua_State* L, lua_Debug*) {
+    lua_pushlightuserdata(L, &hostKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* host = static_cast<vk_ScriptHost*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!host) return;
+    const auto now = std::chrono::steady_clock::now();
+    // Asking costs more than the watch itself (the window's events are
+    // pumped): ten times a second is soon enough for a close request.
+    if (host->stopCheck && now - host->lastStopCheck >= std::chrono::milliseconds(100)) {
+        host->lastStopCheck = now;
+        if (host->stopCheck()) {
+            if (!host->stopLogged)
+                LogMessage("Error: the game is closing: a script that did not return was stopped at %s",
+                           Traceback(L).c_str());
+            host->stopLogged = true;
+            luaL_error(L, "the game is closing");
+        }
+    }
+    if (host->callDepth > 0 && !host->longRunLogged && now - host->callStart >= host->longRunLimit) {
+        host->longRunLogged = true;
+        LogMessage("Error: a script has run for %lld ms without returning; it is at %s",
+                   static_cast<long long>(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(now - host->callStart).count()),
+                   Traceback(L).c_str());
+    }
 }
 
 vk_ScriptHost::~vk_ScriptHost() {
@@ -408,6 +465,7 @@ bool vk_ScriptHost::Execute(const vk_DataScriptFunction& function, const vk_Data
         if (!lua_isfunction(L, -1)) return false;
         if (!lua_checkstack(L, static_cast<int>(std::min<uint32_t>(arguments.Count(), 1u << 20)) + 1)) return false;
         for (const auto& argument : arguments.items) PushData(L, *argument);
+        const Call call(*this);
         if (lua_pcall(L, static_cast<int>(arguments.Count()), LUA_MULTRET, 0) == 0) return true;
         error = ErrorText(L);
     }
@@ -465,6 +523,7 @@ void vk_ScriptHost::CompileModule(const std::string& source, const std::string& 
     {
         StackGuard guard(L);
         if (luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) == 0) {
+            const Call call(*this);
             lua_pcall(L, 0, 0, 0);  // an error of the module's top-level code is discarded
             return;
         }

@@ -4,7 +4,9 @@
 // handler chunks, the queue of deferred handler calls drained once per frame,
 // and module files (an ".xml" object tree and a ".lua" body).
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "scene/Object.h"
 
 struct lua_State;
+struct lua_Debug;
 
 class vk_ScriptHost final : public vk_ScriptHostInterface {
 public:
@@ -41,12 +44,19 @@ public:
     std::unique_ptr<vk_Data> GetGlobal(const std::string& name) override;
     void Register(const std::string& name, vk_EngineFunction function, int32_t tag) override;
     void RegisterNotice(const std::string& name, const std::string& line) override;
+    void SetStopCheck(std::function<bool()> check) override { stopCheck = std::move(check); }
     int32_t RunPending() override;
     void CompileModule(const std::string& source, const std::string& name) override;
     void LoadModule(const std::string& path) override;
 
     // The state (null if it could not be opened).
     lua_State* GetState() const { return state ? state->Get() : nullptr; }
+
+    // A script that runs this long without returning is logged once, with
+    // where it is. Ten seconds: a level's start code may take a while on a
+    // slow machine, but nothing the engine does in one call comes near it.
+    static constexpr std::chrono::milliseconds longRun{10000};
+    void SetLongRunLimit(std::chrono::milliseconds limit) { longRunLimit = limit; }
     size_t CountPending() const { return pending.size(); }
 
 private:
@@ -59,12 +69,35 @@ private:
     static int Dispatch(lua_State* L);
     // The native function behind every notice: logs its line.
     static int Notice(lua_State* L);
+    // Runs every few thousand instructions of any script: stops it when the
+    // game is closing, and says where it is once it has run too long.
+    static void Watch(lua_State* L, lua_Debug* where);
+
+    // Marks a call from the engine into the script runtime; the outermost one
+    // starts the clock the watch measures.
+    class Call {
+    public:
+        explicit Call(vk_ScriptHost& host);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        vk_ScriptHost& host;
+    };
 
     // Registered engine functions; the state's closures point at them, so they
     // outlive it.
     std::vector<std::unique_ptr<vk_EngineFunction>> functions;
     std::vector<PendingCall> pending;
     std::shared_ptr<vk_LuaState> state;
+    std::function<bool()> stopCheck;
+    std::chrono::milliseconds longRunLimit = longRun;
+    int32_t callDepth = 0;
+    std::chrono::steady_clock::time_point callStart;
+    std::chrono::steady_clock::time_point lastStopCheck;
+    bool longRunLogged = false;
+    bool stopLogged = false;
 };
 
 // A module while it loads: what its description and body gave so far.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 #include "render/ImageFile.h"
@@ -12,6 +14,30 @@ namespace {
 // Four RGBA pixels, 2 x 2, every channel different.
 const std::vector<uint8_t> kQuad = {10, 20, 30, 40, 50, 60, 70, 0, 90, 100, 110, 120, 130, 140, 150, 255};
 const std::vector<uint8_t> kQuadBgra = {30, 20, 10, 40, 70, 60, 50, 0, 110, 100, 90, 120, 150, 140, 130, 255};
+
+void PutBigEndian(std::string& bytes, size_t at, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * (size - 1 - i)));
+}
+
+// A small PNG whose header claims another size (its checksum mended): what a
+// hostile or damaged file looks like to the decoder.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    std::string bytes = MakePng(2, 2, 4, kQuad);
+    PutBigEndian(bytes, 16, width, 4);  // IHDR data starts after the signature, length and type
+    PutBigEndian(bytes, 20, height, 4);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+    PutBigEndian(bytes, 29, static_cast<uint32_t>(crc), 4);
+    return bytes;
+}
+
+// The same for a JPEG: its frame header claims the size.
+std::string JpegClaiming(uint16_t width, uint16_t height) {
+    std::string bytes = MakeJpeg(8, 8, 3, Fill(8, 8, {1, 2, 3}));
+    const size_t frame = bytes.find("\xFF\xC0");
+    PutBigEndian(bytes, frame + 5, height, 2);
+    PutBigEndian(bytes, frame + 7, width, 2);
+    return bytes;
+}
 
 TEST(ImageFileTest, PngBecomesBgraRowsWhetherInterlacedOrNot) {
     for (bool interlaced : {false, true}) {
@@ -59,11 +85,15 @@ TEST(ImageFileTest, RefusedPicturesLogTheirLineAndLeaveNothing) {
         {"wider than allowed", true, MakePng(16385, 1, 4, Fill(16385, 1, {0, 0, 0, 0})), "Error: Error during init_io"},
         {"truncated rows", true, good.substr(0, good.size() - 30), "Error: Error during read_image"},
         {"rows the file cannot hold", true, bigTruncated, "Error: Error during read_image"},
+        {"more pixels than allowed", true, PngClaiming(4097, 4096),
+         "Error: picture pic is 4097 x 4096 pixels; pictures of more than 16777216 pixels are refused."},
         {"grey jpeg", false, MakeJpeg(8, 8, 1, Fill(8, 8, {128})), "Error: JPEG image is not 24 bit format. File pic"},
         {"not a jpeg", false, "plain text", "Error: JPEG code has signaled an error. File pic"},
         {"empty jpeg", false, "", "Error: JPEG code has signaled an error. File pic"},
         {"taller than allowed", false, MakeJpeg(8, 16385, 3, Fill(8, 16385, {1, 2, 3})),
          "Error: JPEG code has signaled an error. File pic"},
+        {"jpeg of more pixels than allowed", false, JpegClaiming(8192, 4096),
+         "Error: picture pic is 8192 x 4096 pixels; pictures of more than 16777216 pixels are refused."},
     };
     for (const Case& c : cases) {
         LogCapture log;

@@ -379,3 +379,35 @@ TEST_F(ScriptHostTest, GlobalsGoThroughScriptMetamethodsWhoseErrorsAreReportedNo
 }
 
 }  // namespace
+
+namespace {
+
+// ---- scripts that do not return ---------------------------------------------------
+
+TEST_F(ScriptHostTest, AScriptThatNeverReturnsIsStoppedWhenTheGameCloses) {
+    int asked = 0;
+    host.SetStopCheck([&asked] { return ++asked >= 2; });
+    EXPECT_FALSE(host.Execute(host.MakeFunction("while true do end"), vk_DataArray()));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines[0].rfind("Error: the game is closing: a script that did not return was stopped at ", 0), 0u)
+        << log.lines[0];
+
+    // A module body that never returns is stopped too, and said so once.
+    log.lines.clear();
+    host.CompileModule("while true do end", "spin");
+    EXPECT_EQ(log.lines, std::vector<std::string>{});  // the first stop was said already
+    EXPECT_EQ(Describe(host.GetGlobal("spin").get()), "null");
+}
+
+TEST_F(ScriptHostTest, AScriptThatRunsTooLongIsLoggedOnceWithWhereItIs) {
+    host.SetLongRunLimit(std::chrono::milliseconds(50));
+    RunLua(host, "function Busy() local t = os.clock() while os.clock() - t < 0.3 do end end\nBusy()");
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("Error: a script has run for ", 0), 0u) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("'Busy'"), std::string::npos) << log.lines[0];
+    log.lines.clear();
+    RunLua(host, "Busy()");  // every call from the engine is measured on its own
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+}  // namespace

@@ -64,6 +64,7 @@ public:
         registered[name] = std::move(function);
     }
     void RegisterNotice(const std::string& name, const std::string& line) override { notices[name] = line; }
+    void SetStopCheck(std::function<bool()> check) override { stopCheck = std::move(check); }
     int32_t RunPending() override { return 0; }
     void CompileModule(const std::string& source, const std::string& name) override {
         compiledModules.push_back({name, source});
@@ -96,6 +97,7 @@ public:
     std::map<std::string, std::string> globals;
     std::map<std::string, vk_EngineFunction> registered;
     std::map<std::string, std::string> notices;
+    std::function<bool()> stopCheck;
     std::vector<std::pair<std::string, std::string>> compiledModules;  // (name, source)
     std::vector<std::string> loadedModules;
     std::function<void(const vk_DataArray&)> onExecute;

@@ -47,6 +47,11 @@ public:
         now += milliseconds;  // time passes while the engine waits
     }
     void RequestClose() override { events.push_back({vk_WindowEventType::Quit}); }
+    bool IsQuitPending() override {
+        for (const auto& event : events)
+            if (event.type == vk_WindowEventType::Quit) return true;
+        return false;
+    }
     vk_Resolution GetDesktopResolution() override { return {1920, 1080, 0}; }
     vk_Resolution GetLargestResolution() override { return {2560, 1440, 0}; }
 
