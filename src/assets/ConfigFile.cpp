@@ -4,6 +4,7 @@
 
 #include "assets/FileManager.h"
 #include "foundation/Config.h"
+#include "foundation/Log.h"
 
 void LoadConfigFile(vk_Config& config, const std::string& baseName) {
     std::string bytes;
@@ -13,4 +14,5 @@ void LoadConfigFile(vk_Config& config, const std::string& baseName) {
         return;
     }
     config.LoadFromText(bytes);
+    if (!config.IsValid()) LogMessage("Error: %s.json is not a usable configuration.", baseName.c_str());
 }

@@ -136,7 +136,6 @@ void vk_Config::Clear() {
 void vk_Config::LoadFromText(std::string_view text) {
     std::unique_ptr<vk_Data> parsed = vk_JsonParser().Parse(text);
     valid = parsed && parsed->AsTable();
-    if (parsed && !valid) LogMessage("Error: the configuration is not a JSON object.");
     // A document that is not an object has nothing to look up: treat it as empty.
     if (!valid) parsed = std::make_unique<vk_DataTable>();
     root = std::move(parsed);

@@ -47,8 +47,9 @@ public:
     // Runs the handlers queued since the last drain (once per frame); handlers
     // queued meanwhile wait for the next one. Returns how many ran.
     virtual int32_t RunPending() = 0;
-    // Runs a module body as the script global table `name`.
-    virtual void CompileModule(const std::string& source, const std::string& name) = 0;
+    // Runs a module body as the script global table `name`; false when it
+    // does not compile or stops with an error (which is logged).
+    virtual bool CompileModule(const std::string& source, const std::string& name) = 0;
     // Loads the module `path` (".xml" object tree, ".lua" body): its objects go
     // under the storage root and its body becomes a script global table.
     virtual void LoadModule(const std::string& path) = 0;

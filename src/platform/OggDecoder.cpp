@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -44,6 +46,30 @@ const char* VorbisErrorText(long code) {
 }
 constexpr int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
 
+// An Ogg stream ends with a page flagged as its last, right at the end of the
+// file; a file cut short ends in the middle of a page, or after one that is
+// not the last. The decoder would just play less: this is how it is noticed.
+bool EndsCleanly(std::FILE* file) {
+    constexpr off_t longestPage = 27 + 255 + 255 * 255;
+    if (fseeko(file, 0, SEEK_END) != 0) return true;  // cannot tell
+    const off_t size = ftello(file);
+    const off_t tail = std::min(size, longestPage);
+    std::vector<unsigned char> bytes(static_cast<size_t>(tail));
+    const bool read = fseeko(file, size - tail, SEEK_SET) == 0 && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    fseeko(file, 0, SEEK_SET);
+    if (!read) return true;
+    const size_t end = bytes.size();
+    for (size_t at = end >= 27 ? end - 27 + 1 : 0; at-- > 0;) {
+        if (std::memcmp(&bytes[at], "OggS", 4) != 0) continue;
+        const size_t segments = bytes[at + 26];
+        if (at + 27 + segments > end) continue;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+        if (at + 27 + segments + body == end) return (bytes[at + 5] & 0x04) != 0;  // the last page's flag
+    }
+    return false;
+}
+
 // The library's open, in a frame of its own so that leak checkers can be told
 // about a leak inside it: libvorbisfile 1.3.7 loses a few bytes (its list of
 // stream serial numbers) when an open fails after the first page.
@@ -65,6 +91,10 @@ std::unique_ptr<vk_OggDecoder> vk_OggDecoder::OpenFile(const std::string& path, 
 std::unique_ptr<vk_OggDecoder> vk_OggDecoder::Open(std::FILE* file, bool loop, std::string* error) {
     if (!file) return nullptr;
     std::unique_ptr<vk_OggDecoder> decoder(new vk_OggDecoder());
+    if (!EndsCleanly(file)) {
+        decoder->problem = "the file ends early";
+        decoder->problemSeen = true;
+    }
     decoder->vorbis = std::make_unique<OggVorbis_File>();
     if (const int opened = OpenVorbisFile(file, decoder->vorbis.get()); opened < 0) {
         std::fclose(file);  // a failed open leaves the file to its caller

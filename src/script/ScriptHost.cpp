@@ -508,9 +508,9 @@ bool vk_ScriptHost::SameFunction(const vk_DataScriptFunction& a, const vk_DataSc
 
 // ---- modules ------------------------------------------------------------------------
 
-void vk_ScriptHost::CompileModule(const std::string& source, const std::string& name) {
+bool vk_ScriptHost::CompileModule(const std::string& source, const std::string& name) {
     lua_State* L = GetState();
-    if (!L) return;
+    if (!L) return false;
     std::string text;
     text.append("function __").append(name).append("_init ()\n");
     text.append("local public = {};\n");
@@ -520,16 +520,23 @@ void vk_ScriptHost::CompileModule(const std::string& source, const std::string& 
     text.append(name).append("= __").append(name).append("_init ()\n");
 
     std::string error;
+    bool compiled = false;
     {
         StackGuard guard(L);
-        if (luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) == 0) {
+        compiled = luaL_loadbuffer(L, text.data(), text.size(), name.c_str()) == 0;
+        if (compiled) {
             const Call call(*this);
-            lua_pcall(L, 0, 0, 0);  // an error of the module's top-level code is discarded
-            return;
+            if (lua_pcall(L, 0, 0, 0) == 0) return true;
         }
         error = ErrorText(L);
     }
+    if (compiled) {
+        // The module's table is never made: every later use of it fails, far from the cause.
+        LogMessage("Error: module %s stopped while loading - lua error: %s", name.c_str(), error.c_str());
+        return false;
+    }
     LogMessage("Error: module %s try to compile - lua error: %s", name.c_str(), error.c_str());
+    return false;
 }
 
 void vk_ScriptHost::LoadModule(const std::string& path) {
@@ -543,7 +550,9 @@ void vk_ScriptHost::LoadModule(const std::string& path) {
             module.source = std::move(bytes);
     }
     module.Activate();
-    CompileModule(module.source, module.name);
+    // The error names the module; this names its file.
+    if (!CompileModule(module.source, module.name) && !module.source.empty())
+        LogMessage("Error: module file %s.lua could not be loaded.", path.c_str());
 }
 
 // ---- module descriptions --------------------------------------------------------------

@@ -46,7 +46,7 @@ public:
     void RegisterNotice(const std::string& name, const std::string& line) override;
     void SetStopCheck(std::function<bool()> check) override { stopCheck = std::move(check); }
     int32_t RunPending() override;
-    void CompileModule(const std::string& source, const std::string& name) override;
+    bool CompileModule(const std::string& source, const std::string& name) override;
     void LoadModule(const std::string& path) override;
 
     // The state (null if it could not be opened).

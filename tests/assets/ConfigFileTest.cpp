@@ -35,11 +35,13 @@ TEST_F(ConfigFileTest, AMissingFileIsOneLineAndAnEmptyConfiguration) {
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(ConfigFileTest, ABrokenFileLogsTheReaderErrors) {
+TEST_F(ConfigFileTest, ABrokenFileLogsTheReaderErrorsAndItsName) {
     folder.Write("assets/config.json", "{\"a\":1,}");
     LoadConfigFile(config, "assets/config");
-    EXPECT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_TRUE(log.Contains("Missing '}' or object member name"));
+    EXPECT_EQ(log.lines[1], "Error: assets/config.json is not a usable configuration.");
+    EXPECT_FALSE(config.IsValid());
     EXPECT_EQ(config.GetInt("a", -1), -1);
 }
 

@@ -35,8 +35,8 @@ std::string Trim(std::string text) {
 
 GameProcess::GameProcess(const std::filesystem::path& executable,
                          const std::map<std::string, std::string>& environment,
-                         const std::filesystem::path& outputFolder)
-    : errorPath(outputFolder / "stderr.txt") {
+                         const std::filesystem::path& outputFolder, const std::vector<std::string>& arguments)
+    : errorPath(outputFolder / "stderr.txt"), outputPath(outputFolder / "stdout.txt") {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -55,7 +55,7 @@ GameProcess::GameProcess(const std::filesystem::path& executable,
     for (std::string& text : texts) envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    const std::string outPath = (outputFolder / "stdout.txt").string();
+    const std::string outPath = outputPath.string();
     const std::string errPath = errorPath.string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -64,8 +64,11 @@ GameProcess::GameProcess(const std::filesystem::path& executable,
     // Started from elsewhere: the game must find its folder by itself.
     posix_spawn_file_actions_addchdir_np(&actions, "/");
     std::string program = executable.string();
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv = {program.data()};
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
 }
 
@@ -98,6 +101,17 @@ std::optional<int> GameProcess::Stop(double seconds) {
 }
 
 std::string GameProcess::ReadStandardError() const { return TempGameFolder::ReadFile(errorPath); }
+
+std::string GameProcess::ReadStandardOutput() const { return TempGameFolder::ReadFile(outputPath); }
+
+void GameProcess::Signal(int number) const {
+    if (pid > 0 && !ended) kill(pid, number);
+}
+
+void CopyGameFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
 
 bool WaitForFileText(const std::filesystem::path& path, const std::string& text, double seconds) {
     const auto deadline = Deadline(seconds);
@@ -172,4 +186,43 @@ std::optional<std::pair<int, int>> WindowSize(const std::string& window) {
     }
     if (width < 0 || height < 0) return std::nullopt;
     return std::make_pair(width, height);
+}
+
+PrivateDisplay::PrivateDisplay(const std::filesystem::path& outputFolder) {
+    // Numbers far from the usual ones, spread by process so that parallel tests rarely meet.
+    const int first = 200 + static_cast<int>(getpid() % 500);
+    for (number = first; number < first + 20; ++number) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") || std::filesystem::exists(socket))
+            continue;
+        auto started = std::make_unique<GameProcess>(
+            "/usr/bin/Xvfb", std::map<std::string, std::string>{}, outputFolder,
+            std::vector<std::string>{":" + std::to_string(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        const auto deadline = Deadline(10.0);
+        while (started->Started() && !std::filesystem::exists(socket) && Clock::now() < deadline) {
+            if (started->WaitForExit(0.0)) break;  // the number was taken after all
+            Nap();
+        }
+        if (std::filesystem::exists(socket) && !started->WaitForExit(0.0)) {
+            server = std::move(started);
+            name = ":" + std::to_string(number);
+            return;
+        }
+    }
+}
+
+PrivateDisplay::~PrivateDisplay() {
+    if (!server) return;
+    server->Signal(SIGTERM);
+    if (!server->WaitForExit(5.0)) server->Signal(SIGKILL);
+    server.reset();
+    std::error_code ignored;
+    std::filesystem::remove("/tmp/.X" + std::to_string(number) + "-lock", ignored);
+    std::filesystem::remove("/tmp/.X11-unix/X" + std::to_string(number), ignored);
+}
+
+void PrivateDisplay::Kill() {
+    if (!server) return;
+    server->Signal(SIGKILL);
+    server->WaitForExit(5.0);
 }

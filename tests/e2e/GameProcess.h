@@ -7,16 +7,18 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class GameProcess {
 public:
-    // Starts `executable` with the current environment plus `environment`
-    // (an empty value removes the variable). Standard output and error go to
-    // files in `outputFolder`.
+    // Starts `executable` with `arguments` and the current environment plus
+    // `environment` (an empty value removes the variable). Standard output and
+    // error go to files in `outputFolder`.
     GameProcess(const std::filesystem::path& executable, const std::map<std::string, std::string>& environment,
-                const std::filesystem::path& outputFolder);
+                const std::filesystem::path& outputFolder, const std::vector<std::string>& arguments = {});
     // Kills a game still running.
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
@@ -30,12 +32,19 @@ public:
     // Asks the game to close as the desktop does at log-out, and waits.
     std::optional<int> Stop(double seconds = 20.0);
     std::string ReadStandardError() const;
+    std::string ReadStandardOutput() const;
+    // Sends a signal to a process still running.
+    void Signal(int number) const;
 
 private:
     pid_t pid = -1;
     bool ended = false;
     std::filesystem::path errorPath;
+    std::filesystem::path outputPath;
 };
+
+// A copy of a game folder (the staged sample game, say) to damage or change.
+void CopyGameFolder(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Polls `path` until it contains `text`, for at most `seconds`.
 bool WaitForFileText(const std::filesystem::path& path, const std::string& text, double seconds);
@@ -52,3 +61,25 @@ std::optional<std::string> WaitForWindowNamed(const std::string& title, double s
 int CountWindowsOfClass(const std::string& className);
 // Width and height of a window as X reports them.
 std::optional<std::pair<int, int>> WindowSize(const std::string& window);
+
+// An X server of its own (Xvfb) for a test that must not share the display:
+// one that kills it, or that opens windows beside tests that click.
+class PrivateDisplay {
+public:
+    // Starts Xvfb on a free display number; Started() tells whether it runs.
+    explicit PrivateDisplay(const std::filesystem::path& outputFolder);
+    // Ends the server and removes what a killed one leaves behind.
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+    bool Started() const { return server != nullptr; }
+    // ":N", for DISPLAY.
+    const std::string& GetName() const { return name; }
+    // Ends the server at once, as a crash of the display would.
+    void Kill();
+
+private:
+    std::unique_ptr<GameProcess> server;
+    std::string name;
+    int number = -1;
+};

@@ -341,7 +341,7 @@ TEST_F(StartUpGuardTest, AConfigurationThatDoesNotParseStopsLikeAMissingOne) {
         {"{\"Varnok\":{\"gameName\":", "Error. vk_JsonParser"},
         {"\x89PNG garbage", "Error. vk_JsonParser"},
         {"", "Error: file not found assets/config.json."},  // an empty file counts as absent
-        {"[1, 2]", "Error: the configuration is not a JSON object."},
+        {"[1, 2]", "Error: assets/config.json is not a usable configuration."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

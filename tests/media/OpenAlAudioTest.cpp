@@ -184,8 +184,18 @@ TEST(OggDecoderTest, BrokenFilesSayWhatIsWrong) {
     EXPECT_EQ(vk_OggDecoder::OpenFile("no such file.ogg", false, &error), nullptr);
     EXPECT_EQ(error, "the file could not be opened");
 
+    // A file cut short plays what it has, and says so; a whole one says nothing.
+    const std::string whole = MakeOggVorbis(2, 22050, 2.0, 7);
+    auto cut = OpenBytes(folder, whole.substr(0, whole.size() / 2), false);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->TakeProblem(), "the file ends early");
+    auto good = OpenBytes(folder, whole, true);
+    ASSERT_NE(good, nullptr);
+    DecodeAll(*good, 100000);
+    EXPECT_EQ(good->TakeProblem(), "");
+
     // Garbage in the audio pages: the decoder goes on after them and says so once.
-    std::string damaged = MakeOggVorbis(2, 22050, 2.0, 7);
+    std::string damaged = whole;
     const size_t from = damaged.size() * 3 / 4;
     for (size_t i = from; i < from + 200; ++i) damaged[i] = static_cast<char>(i * 31);
     auto decoder = OpenBytes(folder, damaged, false);

@@ -98,7 +98,8 @@ TEST_F(ModuleTest, AModuleWithoutNameCompilesUnderItsPathAndFails) {
     host.LoadModule("assets/levels/noname");
 
     EXPECT_EQ(StorageNames(), (std::vector<std::string>{"still_built"}));
-    ASSERT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], "Error: module file assets/levels/noname.lua could not be loaded.");
     const std::string prefix = "Error: module assets/levels/noname try to compile - lua error: ";
     EXPECT_EQ(log.lines[0].rfind(prefix, 0), 0u) << log.lines[0];
     EXPECT_NE(log.lines[0].find("[string \"assets/levels/noname\"]:1:"), std::string::npos) << log.lines[0];
@@ -155,18 +156,25 @@ TEST_F(ModuleTest, AValidDescriptionWithoutBodyCompilesAnEmptyModule) {
     EXPECT_EQ(Global("nobody"), "{}");
 }
 
-TEST_F(ModuleTest, BodyErrorsAreReportedOnlyWhenTheyStopTheCompile) {
+TEST_F(ModuleTest, BodyErrorsAreReportedWithTheModuleAndItsFile) {
     folder.Write("assets/levels/runs.xml", R"(<module name="runs" />)");
     folder.Write("assets/levels/runs.lua", "public.before = true\nerror('at load time')");
     folder.Write("assets/levels/broken.xml", R"(<module name="broken" />)");
     folder.Write("assets/levels/broken.lua", "public.x = = 1");
 
     host.LoadModule("assets/levels/runs");
-    EXPECT_TRUE(log.lines.empty());  // a run-time error of the body is discarded
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0].rfind("Error: module runs stopped while loading - lua error: [string \"runs\"]:5: at load time",
+                                 0),
+              0u)
+        << log.lines[0];
+    EXPECT_EQ(log.lines[1], "Error: module file assets/levels/runs.lua could not be loaded.");
     EXPECT_EQ(Global("runs"), "null");
+    log.lines.clear();
 
     host.LoadModule("assets/levels/broken");
-    ASSERT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[1], "Error: module file assets/levels/broken.lua could not be loaded.");
     EXPECT_EQ(log.lines[0].rfind("Error: module broken try to compile - lua error: [string \"broken\"]:4: ", 0), 0u)
         << log.lines[0];
 }

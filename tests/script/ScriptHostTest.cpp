@@ -392,10 +392,12 @@ TEST_F(ScriptHostTest, AScriptThatNeverReturnsIsStoppedWhenTheGameCloses) {
     EXPECT_EQ(log.lines[0].rfind("Error: the game is closing: a script that did not return was stopped at ", 0), 0u)
         << log.lines[0];
 
-    // A module body that never returns is stopped too, and said so once.
+    // A module body that never returns is stopped too.
     log.lines.clear();
-    host.CompileModule("while true do end", "spin");
-    EXPECT_EQ(log.lines, std::vector<std::string>{});  // the first stop was said already
+    EXPECT_FALSE(host.CompileModule("while true do end", "spin"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("Error: module spin stopped while loading - lua error: "), std::string::npos);
+    EXPECT_NE(log.lines[0].find("the game is closing"), std::string::npos);
     EXPECT_EQ(Describe(host.GetGlobal("spin").get()), "null");
 }
 

@@ -66,8 +66,9 @@ public:
     void RegisterNotice(const std::string& name, const std::string& line) override { notices[name] = line; }
     void SetStopCheck(std::function<bool()> check) override { stopCheck = std::move(check); }
     int32_t RunPending() override { return 0; }
-    void CompileModule(const std::string& source, const std::string& name) override {
+    bool CompileModule(const std::string& source, const std::string& name) override {
         compiledModules.push_back({name, source});
+        return true;
     }
     void LoadModule(const std::string& path) override { loadedModules.push_back(path); }
 
