@@ -1,0 +1,329 @@
+// Sprites through the whole engine, as a game uses it, beside LOVE 11.4 in the
+// same run. One description (sprite count, how they move, frames) makes a game
+// folder for the engine and its LOVE twin: N sprites of one 32 x 32 picture
+// bounce around the 1024 x 768 canvas, moved from Lua every frame (one
+// "ObjMultiSet"; in LOVE, love.update) or, in the engine, by looped position
+// tracks. Both run without a frame limiter; the engine's time per frame is the
+// difference of two runs of different lengths (start-up cancels out), LOVE
+// times itself after its warm-up. Last, the sample game's CPU use at 60 frames
+// per second against LOVE drawing one full-canvas picture at 60.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "render/ImageFile.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    bool ran = false;
+    double wallSeconds = 0.0;
+    double cpuSeconds = 0.0;  // user and system time of the process and its threads
+    std::string output;
+};
+
+// Runs a program to its end with extra environment variables, in `folder`.
+Outcome Run(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
+            const fs::path& folder) {
+    std::vector<std::string> texts;
+    for (char** entry = environ; *entry; ++entry) texts.emplace_back(*entry);
+    for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const std::string outPath = (folder / "stdout.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    Outcome outcome;
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return outcome;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return outcome;
+    outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    outcome.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream in(folder / "stdout.txt");
+    outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return outcome;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A picture of w x h pixels of one colour, as PNG.
+void WritePicture(const fs::path& path, int32_t w, int32_t h, uint8_t red, uint8_t green, uint8_t blue) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = red;
+        rgba[i + 1] = green;
+        rgba[i + 2] = blue;
+        rgba[i + 3] = 255;
+    }
+    std::string error;
+    fs::create_directories(path.parent_path());
+    vk_WritePng(path.string(), rgba.data(), w, h, error);
+}
+
+// The sprites' start and speed, the same on both sides.
+const char* motionLua = R"lua(
+local function Start(i)
+    local x = (i * 37) % 992 + 16
+    local y = (i * 53) % 736 + 16
+    local vx = ((i * 13) % 200) - 100
+    local vy = ((i * 29) % 200) - 100
+    return x, y, vx, vy
+end
+local function Bounce(x, v, low, high, dt)
+    x = x + v * dt
+    if x < low then x = low; v = -v elseif x > high then x = high; v = -v end
+    return x, v
+end
+)lua";
+
+// ---- the engine's game ------------------------------------------------------
+
+enum class Mode { Lua, Tracks };
+
+void MakeEngineGame(const fs::path& folder, int count, Mode mode) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(VARNOK_EXECUTABLE, folder / "varnok");
+    WriteText(folder / "assets/config.json", R"lua({
+        "Varnok": {"publisherName": "Varnok Bench", "gameName": "Sprites"},
+        "start_point": {"module": "assets/bench", "func": "bench.Start()"},
+        "default_settings": {"fullscreen": false}})lua");
+    WritePicture(folder / "assets/dot.png", 32, 32, 240, 200, 80);
+    WriteText(folder / "assets/bench.xml",
+              R"lua(<module name="bench"><objs><obj><obj _name="bench_root" /></obj></objs></module>)lua");
+    std::string lua = "local N = " + std::to_string(count) + "\nlocal tracks = " +
+                      (mode == Mode::Tracks ? "true" : "false") + "\n" + motionLua + R"lua(
+local xs, ys, vxs, vys, names, moves = {}, {}, {}, {}, {}, {}
+function public.Start()
+    ObjAttach("bench_root", "vk_origin")
+    for i = 1, N do
+        local name = "s" .. i
+        local x, y, vx, vy = Start(i)
+        xs[i], ys[i], vxs[i], vys[i], names[i] = x, y, vx, vy, name
+        ObjCreate(name, "spr")
+        ObjSet(name, {res = "assets/dot", pos_x = x, pos_y = y})
+        ObjAttach(name, "bench_root")
+        if tracks then
+            -- Out to a corner and back, looped: every frame the track moves it.
+            local tx, ty = (x + 500) % 992 + 16, (y + 400) % 736 + 16
+            ObjAnimate(name, "pos_xy", 1, 0, nil, {0, 0, x, y, 2, 0, tx, ty, 4, 0, x, y})
+        else
+            moves[i] = {name, {pos_x = x, pos_y = y}}
+        end
+    end
+    -- A looped track that ends every frame runs the step once a frame.
+    if not tracks then ObjAnimate("bench_root", "bench_tick", 1, 0, "bench.Step()", {0, 0, 0, 0.001, 0, 0}) end
+end
+function public.Step()
+    local dt = 1 / 60
+    for i = 1, N do
+        xs[i], vxs[i] = Bounce(xs[i], vxs[i], 16, 1008, dt)
+        ys[i], vys[i] = Bounce(ys[i], vys[i], 16, 752, dt)
+        local properties = moves[i][2]
+        properties.pos_x, properties.pos_y = xs[i], ys[i]
+    end
+    if N > 0 then ObjMultiSet(moves) end
+end
+)lua";
+    WriteText(folder / "assets/bench.lua", lua);
+}
+
+// Milliseconds per frame of the engine on this game: two runs of different
+// lengths without the frame limiter; negative when it does not run.
+double EngineFrameMs(const fs::path& folder, int frames) {
+    auto run = [&](int count) {
+        return Run({(folder / "varnok").string()},
+                   {{"VARNOK_FRAMES", std::to_string(count)},
+                    {"VARNOK_FIXED_STEP", "0.0166667"},
+                    {"XDG_DATA_HOME", (folder / "data").string()},
+                    {"ALSOFT_DRIVERS", "null"}},
+                   folder);
+    };
+    const Outcome shortRun = run(60);
+    const Outcome longRun = run(60 + frames);
+    if (!shortRun.ran || !longRun.ran) return -1.0;
+    return (longRun.wallSeconds - shortRun.wallSeconds) * 1000.0 / frames;
+}
+
+// ---- LOVE's twin ----------------------------------------------------------------
+
+const char* loveConf = R"lua(
+function love.conf(t)
+    t.window.title = "sprites"
+    t.window.width = 1024
+    t.window.height = 768
+    t.window.vsync = 0
+    t.modules.audio = false
+    t.modules.sound = false
+    t.modules.joystick = false
+    t.modules.physics = false
+end
+)lua";
+
+void MakeLoveGame(const fs::path& folder, int count, int frames) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WritePicture(folder / "dot.png", 32, 32, 240, 200, 80);
+    WriteText(folder / "conf.lua", loveConf);
+    WriteText(folder / "main.lua", "local N = " + std::to_string(count) + "\nlocal frames = " +
+                                       std::to_string(frames) + "\n" + motionLua + R"lua(
+function love.run()
+    local image = love.graphics.newImage("dot.png")
+    local xs, ys, vxs, vys = {}, {}, {}, {}
+    for i = 1, N do xs[i], ys[i], vxs[i], vys[i] = Start(i) end
+    local function frame()
+        love.event.pump()
+        local dt = 1 / 60
+        for i = 1, N do
+            xs[i], vxs[i] = Bounce(xs[i], vxs[i], 16, 1008, dt)
+            ys[i], vys[i] = Bounce(ys[i], vys[i], 16, 752, dt)
+        end
+        love.graphics.origin()
+        love.graphics.clear(0, 0, 0, 1)
+        -- Centred on its place, as the engine draws a sprite.
+        for i = 1, N do love.graphics.draw(image, xs[i], ys[i], 0, 1, 1, 16, 16) end
+        love.graphics.present()
+    end
+    for _ = 1, 60 do frame() end
+    local start = love.timer.getTime()
+    for _ = 1, frames do frame() end
+    io.write(string.format("LOVE_FRAME_MS %.4f\n", (love.timer.getTime() - start) * 1000 / frames))
+    io.flush()
+    return function() return 0 end
+end
+)lua");
+}
+
+double LoveFrameMs(const fs::path& folder) {
+    const Outcome outcome = Run({"love", folder.string()}, {}, folder);
+    double ms = -1.0;
+    const size_t at = outcome.output.find("LOVE_FRAME_MS ");
+    if (at != std::string::npos) std::sscanf(outcome.output.c_str() + at, "LOVE_FRAME_MS %lf", &ms);
+    return ms;
+}
+
+// ---- CPU at 60 frames per second -------------------------------------------------
+
+// CPU seconds per second of the sample game running `seconds` with its limiter.
+double SampleGameCpu(const fs::path& work, double seconds) {
+    const fs::path folder = work / "sample";
+    fs::remove_all(folder);
+    fs::copy(VARNOK_DEMO_GAME_DIR, folder, fs::copy_options::recursive);
+    const Outcome outcome = Run({(folder / "varnok").string()},
+                                {{"VARNOK_FRAMES", std::to_string(static_cast<int>(seconds * 60))},
+                                 {"XDG_DATA_HOME", (folder / "data").string()},
+                                 {"ALSOFT_DRIVERS", "null"}},
+                                folder);
+    return outcome.ran ? outcome.cpuSeconds / outcome.wallSeconds : -1.0;
+}
+
+// LOVE showing one full-canvas picture, at most 60 frames per second.
+double LovePictureCpu(const fs::path& work, double seconds) {
+    const fs::path folder = work / "love-picture";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WritePicture(folder / "room.png", 1024, 768, 60, 50, 40);
+    WriteText(folder / "conf.lua", loveConf);
+    WriteText(folder / "main.lua", "local frames = " + std::to_string(static_cast<int>(seconds * 60)) + R"lua(
+function love.run()
+    local image = love.graphics.newImage("room.png")
+    local frame = 0
+    local next = love.timer.getTime()
+    return function()
+        love.event.pump()
+        frame = frame + 1
+        if frame > frames then return 0 end
+        love.graphics.origin()
+        love.graphics.clear(0, 0, 0, 1)
+        love.graphics.draw(image, 0, 0)
+        love.graphics.present()
+        next = next + 1 / 60
+        local wait = next - love.timer.getTime()
+        if wait > 0 then love.timer.sleep(wait) end
+    end
+end
+)lua");
+    const Outcome outcome = Run({"love", folder.string()}, {}, folder);
+    return outcome.ran ? outcome.cpuSeconds / outcome.wallSeconds : -1.0;
+}
+
+void PrintRow(const char* label, double engine, double love) {
+    if (engine < 0.0) {
+        std::printf("%-34s %12s\n", label, "engine did not run");
+        return;
+    }
+    if (love < 0.0) {
+        std::printf("%-34s %9.2f ms  %12s\n", label, engine, "LOVE: n/a");
+        return;
+    }
+    std::printf("%-34s %9.2f ms  %9.2f ms  %6.2fx%s\n", label, engine, love, love / engine,
+                engine <= love ? "" : "  (LOVE faster)");
+}
+
+}  // namespace
+
+int main() {
+    const fs::path work = fs::temp_directory_path() / ("varnok-bench-sprites-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    const int frames = std::getenv("VARNOK_BENCH_FRAMES") ? std::atoi(std::getenv("VARNOK_BENCH_FRAMES")) : 240;
+    std::printf("Sprites of 32 x 32 pixels bouncing around a 1024 x 768 canvas, %d frames measured per run\n",
+                frames);
+    std::printf("%-34s %12s  %12s  %7s\n", "case", "Varnok", "LOVE 11.4", "LOVE/Varnok");
+    for (const int count : {0, 1000, 5000}) {
+        MakeLoveGame(work / "love", count, frames);
+        const double love = LoveFrameMs(work / "love");
+        for (const Mode mode : {Mode::Lua, Mode::Tracks}) {
+            if (count == 0 && mode == Mode::Tracks) continue;
+            MakeEngineGame(work / "game", count, mode);
+            const double engine = EngineFrameMs(work / "game", frames);
+            const std::string label = count == 0 ? std::string("empty canvas")
+                                                 : std::to_string(count) + " sprites, " +
+                                                       (mode == Mode::Lua ? "moved from Lua" : "looped tracks");
+            PrintRow(label.c_str(), engine, love);
+        }
+    }
+    const double seconds = 10.0;
+    const double sample = SampleGameCpu(work, seconds);
+    const double picture = LovePictureCpu(work, seconds);
+    std::printf("\nCPU at 60 frames per second over %.0f s (CPU seconds per second, all threads):\n", seconds);
+    std::printf("  the sample game %.3f, LOVE drawing one full-canvas picture %.3f%s\n", sample, picture,
+                sample >= 0 && picture >= 0 ? (sample <= picture ? "" : "  (LOVE uses less)") : "");
+    fs::remove_all(work);
+    return 0;
+}
