@@ -310,8 +310,9 @@ int main() {
         const double love = LoveFrameMs(work / "love");
         for (const Mode mode : {Mode::Lua, Mode::Tracks}) {
             if (count == 0 && mode == Mode::Tracks) continue;
-            MakeEngineGame(work / "game", count, mode);
-            const double engine = EngineFrameMs(work / "game", frames);
+            const fs::path game = work / ("game-" + std::to_string(count) + (mode == Mode::Lua ? "-lua" : "-tracks"));
+            MakeEngineGame(game, count, mode);
+            const double engine = EngineFrameMs(game, frames);
             const std::string label = count == 0 ? std::string("empty canvas")
                                                  : std::to_string(count) + " sprites, " +
                                                        (mode == Mode::Lua ? "moved from Lua" : "looped tracks");
@@ -324,6 +325,10 @@ int main() {
     std::printf("\nCPU at 60 frames per second over %.0f s (CPU seconds per second, all threads):\n", seconds);
     std::printf("  the sample game %.3f, LOVE drawing one full-canvas picture %.3f%s\n", sample, picture,
                 sample >= 0 && picture >= 0 ? (sample <= picture ? "" : "  (LOVE uses less)") : "");
-    fs::remove_all(work);
+    // VARNOK_BENCH_KEEP keeps the game folders, to profile one of them by hand.
+    if (std::getenv("VARNOK_BENCH_KEEP"))
+        std::printf("game folders kept in %s\n", work.c_str());
+    else
+        fs::remove_all(work);
     return 0;
 }

@@ -94,6 +94,8 @@ void vk_Render::Init(float targetWidth, float targetHeight) {
     width = targetWidth;
     height = targetHeight;
     scratch = std::make_unique<vk_VertexList>();
+    quadIndices.Clear();
+    for (uint16_t index : {0, 1, 2, 3, 2, 1}) quadIndices.AddIndex(index);
     batching = false;
     inFrame = false;
     renderingToTexture = false;
@@ -111,10 +113,8 @@ void vk_Render::EndFrame() {
 void vk_Render::BeginDraw() { inFrame = true; }
 
 void vk_Render::EndDraw() {
-    if (batching) {
-        FlushBatch();
-        batching = false;
-    }
+    FlushBatch();
+    batching = false;
     inFrame = false;
 }
 
@@ -132,14 +132,14 @@ vk_Rect vk_Render::FullTarget() const {
 void vk_Render::UpdateClip() {
     vk_Rect clip = FullTarget();
     for (const vk_Rect& r : clipStack) clip = Intersect(clip, r.x, r.y, r.w, r.h);
-    if (batching && !SameRect(clip, currentClip)) FlushBatch();
+    if (!SameRect(clip, currentClip)) FlushBatch();
     currentClip = clip;
 }
 
 bool vk_Render::PushClip(float x, float y, float w, float h) {
     if (w == 0.0f || h == 0.0f) return false;
     const vk_Rect clip = Intersect(currentClip, x, y, w, h);
-    if (batching && !SameRect(clip, currentClip)) FlushBatch();
+    if (!SameRect(clip, currentClip)) FlushBatch();
     currentClip = clip;
     clipStack.push_back({x, y, w, h});
     return true;
@@ -151,42 +151,57 @@ void vk_Render::PopClip() {
     UpdateClip();
 }
 
-void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_DrawState& state) {
-    vk_DeviceTexture* page = texture ? texture->GetDeviceTexture(state.frame) : nullptr;
-    const bool joins = page && pendingTexture && page == pendingTexture->GetDeviceTexture(pendingState.frame) &&
-                       state.blendMode == pendingState.blendMode && state.matrix.SameBits(pendingState.matrix);
-    if (joins) return;
-    FlushBatch();
-    pendingTexture = texture;
-    pendingState = state;
+void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList* indices,
+                           const vk_DrawState& state) {
+    if (!CanSubmit() || !texture) return;
+    const vk_DeviceTexture* page = texture->GetDeviceTexture(state.frame);
+    const size_t count = vertices.vertices.size();
+    if (!page || count == 0) return;
+    constexpr size_t indexLimit = 65536;  // indices are 16-bit
+    if (count > indexLimit) {
+        // Too many for one batch: drawn on its own, as it is.
+        FlushBatch();
+        DrawBatch(texture, vertices, indices, state);
+        return;
+    }
+    const bool joins = page == pendingPage && state.blendMode == pendingState.blendMode &&
+                       vertices.wrap == pendingWrap && pendingVertices.size() + count <= indexLimit;
+    if (!joins) {
+        FlushBatch();
+        pendingTexture = texture;
+        pendingPage = page;
+        pendingState = state;
+        pendingState.matrix = vk_Matrix();
+        pendingWrap = vertices.wrap;
+    }
+    const auto base = static_cast<uint16_t>(pendingVertices.size());
+    const auto& m = state.matrix.m;
+    for (const vk_Vertex& v : vertices.vertices)
+        pendingVertices.push_back({v.x * m[0][0] + v.y * m[1][0] + m[3][0], v.x * m[0][1] + v.y * m[1][1] + m[3][1],
+                                   0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v});
+    if (indices) {
+        pendingIndices.AppendOffset(*indices, base);
+    } else {
+        for (size_t i = 0; i < count; ++i) pendingIndices.AddIndex(static_cast<uint16_t>(base + i));
+    }
 }
 
 void vk_Render::FlushBatch() {
-    if (pendingTexture && pendingVertices.Count() > 0)
-        DrawBatch(pendingTexture, pendingVertices, &pendingIndices, pendingState);
+    if (pendingPage && !pendingVertices.empty())
+        DrawDeviceBatch(pendingTexture, pendingVertices, pendingIndices, pendingState, pendingWrap);
     pendingTexture.reset();
-    pendingVertices.Clear();
+    pendingPage = nullptr;
+    pendingVertices.clear();
     pendingIndices.Clear();
 }
 
 void vk_Render::DrawVertices(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_DrawState& state) {
-    if (!batching) {
-        DrawBatch(texture, vertices, nullptr, state);
-        return;
-    }
-    AddToBatch(texture, state);
-    pendingVertices.Append(vertices);
+    AddToBatch(texture, vertices, nullptr, state);
 }
 
 void vk_Render::DrawIndexed(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList& indices,
                             const vk_DrawState& state) {
-    if (!batching) {
-        DrawBatch(texture, vertices, &indices, state);
-        return;
-    }
-    AddToBatch(texture, state);
-    pendingIndices.AppendOffset(indices, static_cast<uint16_t>(pendingVertices.Count()));
-    pendingVertices.Append(vertices);
+    AddToBatch(texture, vertices, &indices, state);
 }
 
 void vk_Render::DrawTexture(const vk_TextureRef& texture, const vk_DrawState& state) {
@@ -203,9 +218,7 @@ void vk_Render::DrawTexture(const vk_TextureRef& texture, const vk_DrawState& st
     quad.AddVertex(x1, y0, uMax, uv.y, r, g, b, a);
     quad.AddVertex(x0, y1, uv.x, vMax, r, g, b, a);
     quad.AddVertex(x1, y1, uMax, vMax, r, g, b, a);
-    quad.AddVertex(x0, y1, uv.x, vMax, r, g, b, a);
-    quad.AddVertex(x1, y0, uMax, uv.y, r, g, b, a);
-    DrawVertices(texture, quad, state);
+    DrawIndexed(texture, quad, quadIndices, state);
 }
 
 // ---- vk_Render_Impl -------------------------------------------------------------
@@ -279,6 +292,7 @@ void vk_Render_Impl::DrawGammaOverlay() {
 }
 
 void vk_Render_Impl::BeginRenderToTexture(int32_t targetWidth, int32_t targetHeight) {
+    FlushBatch();  // what is pending belongs to the target drawn so far
     auto target = std::make_shared<vk_RenderTargetTexture_Impl>();
     if (!target->CreateTarget(targetWidth, targetHeight)) return;
     if (!device.SetRenderTarget(target->GetDeviceTexture(0))) return;
@@ -290,10 +304,8 @@ void vk_Render_Impl::BeginRenderToTexture(int32_t targetWidth, int32_t targetHei
 }
 
 vk_TextureRef vk_Render_Impl::EndRenderToTexture() {
-    if (batching) {
-        FlushBatch();
-        batching = false;
-    }
+    FlushBatch();
+    batching = false;
     const bool wasRendering = renderingToTexture;
     renderingToTexture = false;
     if (wasRendering) {
@@ -355,15 +367,10 @@ bool vk_Render_Impl::EnsureBuffer(std::unique_ptr<vk_DeviceBuffer>& buffer, size
     return true;
 }
 
-bool vk_Render_Impl::UploadVertices(const vk_VertexList& vertices) {
-    converted.resize(vertices.Count());
-    for (size_t i = 0; i < vertices.vertices.size(); ++i) {
-        const vk_Vertex& v = vertices.vertices[i];
-        converted[i] = {v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v};
-    }
-    const size_t bytes = converted.size() * sizeof(vk_DeviceVertex);
+bool vk_Render_Impl::UploadVertices(const std::vector<vk_DeviceVertex>& vertices) {
+    const size_t bytes = vertices.size() * sizeof(vk_DeviceVertex);
     if (!EnsureBuffer(vertexBuffer, vertexBufferSize, vk_BufferKind::Vertex, bytes)) return false;
-    return vertexBuffer->Write(converted.data(), bytes);
+    return vertexBuffer->Write(vertices.data(), bytes);
 }
 
 bool vk_Render_Impl::UploadIndices(const vk_IndexList& indices) {
@@ -385,13 +392,29 @@ void vk_Render_Impl::ApplyClip(vk_DrawCall& call) const {
 void vk_Render_Impl::DrawBatch(const vk_TextureRef& texture, const vk_VertexList& vertices,
                                const vk_IndexList* indices, const vk_DrawState& state) {
     if (!CanSubmit() || !texture || vertices.Count() == 0) return;
+    converted.resize(vertices.Count());
+    for (size_t i = 0; i < vertices.vertices.size(); ++i) {
+        const vk_Vertex& v = vertices.vertices[i];
+        converted[i] = {v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v};
+    }
+    Submit(texture, converted, indices, state, vertices.wrap);
+}
+
+void vk_Render_Impl::DrawDeviceBatch(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
+                                     const vk_IndexList& indices, const vk_DrawState& state, bool wrap) {
+    Submit(texture, vertices, &indices, state, wrap);
+}
+
+void vk_Render_Impl::Submit(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
+                            const vk_IndexList* indices, const vk_DrawState& state, bool wrap) {
+    if (!CanSubmit() || !texture || vertices.empty()) return;
     vk_DeviceTexture* page = texture->GetDeviceTexture(state.frame);
     if (!page || !UploadVertices(vertices)) return;
 
     vk_DrawCall call;
     call.primitive = vk_Primitive::Triangles;
     call.vertices = vertexBuffer.get();
-    call.vertexCount = vertices.Count();
+    call.vertexCount = static_cast<uint32_t>(vertices.size());
     if (indices && indices->Count() > 0) {
         if (!UploadIndices(*indices)) return;
         call.indices = indexBuffer.get();
@@ -399,7 +422,7 @@ void vk_Render_Impl::DrawBatch(const vk_TextureRef& texture, const vk_VertexList
     }
     ApplyClip(call);
     call.filter = vk_TextureFilter::Linear;
-    call.wrap = vertices.wrap;
+    call.wrap = wrap;
     call.texture = page;
     vk_BlendFactors(state.blendMode, call.sourceColor, call.destinationColor);
     // OpenGL samples pixel centres at half-integers already: a quad at whole
@@ -417,7 +440,10 @@ void vk_Render_Impl::DrawLine(float x0, float y0, float z0, float x1, float y1, 
     line.AddVertex(x1, y1, 0.0f, 0.0f, red, green, blue, state.alpha);
     (void)z0;  // the 2D pipeline draws everything at depth 0
     (void)z1;
-    if (!UploadVertices(line)) return;
+    converted.clear();
+    for (const vk_Vertex& v : line.vertices)
+        converted.push_back({v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v});
+    if (!UploadVertices(converted)) return;
     vk_DrawCall call;
     call.primitive = vk_Primitive::Lines;
     call.vertices = vertexBuffer.get();

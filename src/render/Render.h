@@ -1,7 +1,11 @@
 #pragma once
 // The 2D renderer: textured, vertex-coloured triangles with a draw state, an
-// axis-aligned clip stack, batching of consecutive draws that share page,
-// blend mode and matrix, render to texture and the gamma overlay.
+// axis-aligned clip stack, render to texture and the gamma overlay.
+//
+// Consecutive draws that share texture page, blend mode, texture wrapping and
+// clip are sent to the device as one draw call, whatever their matrices: their
+// vertices are put into canvas space on the CPU as they come. The pixels are
+// those of one draw per object; a scene of sprites of one atlas is one call.
 
 #include <cstdint>
 #include <functional>
@@ -70,26 +74,32 @@ public:
     virtual void PopClip();
     virtual vk_Rect GetClip() const { return currentClip; }
     virtual vk_TextureRef MakeBlurredTexture(const vk_TextureRef&, int32_t, int32_t, float) { return {}; }
+    // Sends one draw to the device as it is, with the state's matrix.
     virtual void DrawBatch(const vk_TextureRef&, const vk_VertexList&, const vk_IndexList*, const vk_DrawState&) {}
 
+    // The "batch" property of objects: everything is batched already, so the
+    // flag only records that a subtree asked for it.
     void SetBatching(bool flag) { batching = flag; }
-    // Ends batch mode, submitting what is pending.
-    void EndBatch() {
-        if (batching) FlushBatch();
-        batching = false;
-    }
+    void EndBatch() { batching = false; }
     bool IsBatching() const { return batching; }
+    // Sends the draws collected so far (the device sees them as one call).
+    void FlushBatch();
     float GetWidth() const { return width; }
     float GetHeight() const { return height; }
 
 protected:
     // The rectangle drawing may cover when no clip is pushed.
     vk_Rect FullTarget() const;
-    // Recomputes the current clip from the stack; flushes first when batching
-    // and the clip changes.
+    // Recomputes the current clip from the stack; flushes first when the clip changes.
     void UpdateClip();
-    void AddToBatch(const vk_TextureRef& texture, const vk_DrawState& state);
-    void FlushBatch();
+    // Adds a draw to the pending batch (flushing first when it cannot join),
+    // its vertices put into canvas space.
+    void AddToBatch(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList* indices,
+                    const vk_DrawState& state);
+    // Sends a batch of canvas-space device vertices, drawn with `state` (its
+    // matrix is the identity) and wrapping texture coordinates when `wrap`.
+    virtual void DrawDeviceBatch(const vk_TextureRef&, const std::vector<vk_DeviceVertex>&, const vk_IndexList&,
+                                 const vk_DrawState&, bool) {}
     bool CanSubmit() const { return inFrame || renderingToTexture; }
 
     float width = 0.0f;
@@ -101,10 +111,13 @@ protected:
     bool renderingToTexture = false;
     vk_TextureRef renderTarget;
     vk_TextureRef pendingTexture;
+    const vk_DeviceTexture* pendingPage = nullptr;
     vk_DrawState pendingState;
-    vk_VertexList pendingVertices;
+    bool pendingWrap = false;
+    std::vector<vk_DeviceVertex> pendingVertices;
     vk_IndexList pendingIndices;
     std::unique_ptr<vk_VertexList> scratch;
+    vk_IndexList quadIndices;  // the two triangles of a quad of four vertices
 };
 
 // The renderer on a 3D device.
@@ -133,11 +146,18 @@ public:
     size_t GetVertexBufferSize() const { return vertexBufferSize; }
     size_t GetIndexBufferSize() const { return indexBufferSize; }
 
+protected:
+    void DrawDeviceBatch(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
+                         const vk_IndexList& indices, const vk_DrawState& state, bool wrap) override;
+
 private:
+    // One draw call of device vertices, with the state's matrix.
+    void Submit(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
+                const vk_IndexList* indices, const vk_DrawState& state, bool wrap);
     // A buffer of at least `bytes`, made or grown when needed; false when it cannot be made.
     bool EnsureBuffer(std::unique_ptr<vk_DeviceBuffer>& buffer, size_t& size, vk_BufferKind kind, size_t bytes);
     // Uploads the vertices, growing the buffer when needed; false when it cannot be made.
-    bool UploadVertices(const vk_VertexList& vertices);
+    bool UploadVertices(const std::vector<vk_DeviceVertex>& vertices);
     bool UploadIndices(const vk_IndexList& indices);
     void ApplyClip(vk_DrawCall& call) const;
     void DrawGammaOverlay();

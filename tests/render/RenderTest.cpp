@@ -46,45 +46,47 @@ TEST_F(RenderTest, DrawsOnlyInsideAFrameOrARenderTarget) {
     render.EndDraw();
     ASSERT_EQ(device.submissions.size(), 1u);
     const auto& quad = device.submissions[0];
-    EXPECT_EQ(quad.call.vertexCount, 6u);
-    EXPECT_EQ(quad.call.indices, nullptr);
-    // A plain texture is centred on the origin: 8 x 8 around (10, 10) after the world matrix.
-    EXPECT_FLOAT_EQ(quad.vertices[0].x, -4.0f);
-    EXPECT_FLOAT_EQ(quad.vertices[1].x, 4.0f);
-    EXPECT_FLOAT_EQ(quad.call.world.m[3][0], 10.0f);
+    EXPECT_EQ(quad.call.vertexCount, 4u);
+    EXPECT_EQ(quad.indices, (std::vector<uint16_t>{0, 1, 2, 3, 2, 1}));
+    // A plain texture is centred on the origin: 8 x 8 around (10, 10), put
+    // into canvas space on the way; the device's matrix is the identity.
+    EXPECT_FLOAT_EQ(quad.vertices[0].x, 6.0f);
+    EXPECT_FLOAT_EQ(quad.vertices[1].x, 14.0f);
+    EXPECT_FLOAT_EQ(quad.vertices[3].y, 14.0f);
+    EXPECT_TRUE(quad.call.world.SameBits(vk_Matrix()));
     EXPECT_EQ(quad.call.texture, first->GetDeviceTexture(0));
     EXPECT_EQ(quad.call.filter, vk_TextureFilter::Linear);
 }
 
-TEST_F(RenderTest, BatchesJoinOnlySamePageBlendAndMatrix) {
+TEST_F(RenderTest, DrawsJoinOnSamePageAndBlendWhateverTheirMatrices) {
     render.BeginDraw();
-    render.SetBatching(true);
     const vk_DrawState here = At(5, 5);
     vk_DrawState additive = here;
     additive.blendMode = vk_BlendMode::Additive;
-    vk_DrawState nudged = here;
-    nudged.matrix.m[3][0] = std::nextafter(5.0f, 6.0f);  // one bit apart
+    vk_DrawState rotated = here;
+    rotated.matrix = vk_Matrix::Scaling(2, 2) * vk_Matrix::Translation(100, 50);
+    rotated.red = 0.5f;
 
     render.DrawTexture(first, here);
-    render.DrawTexture(first, here);      // joins
-    render.DrawTexture(second, here);     // other page: flush
-    render.DrawTexture(second, additive); // other blend mode: flush
-    render.DrawTexture(second, nudged);   // other matrix: flush
-    render.DrawTexture(second, nudged);   // joins
+    render.DrawTexture(first, At(300, 40));  // joins: another place
+    render.DrawTexture(second, here);        // other page: flush
+    render.DrawTexture(second, additive);    // other blend mode: flush
+    render.DrawTexture(second, here);        // back to alpha: flush
+    render.DrawTexture(second, rotated);     // joins: another matrix and colour
     EXPECT_EQ(device.submissions.size(), 3u);
-    render.EndDraw();  // flushes and ends batch mode
+    render.EndDraw();  // flushes
     ASSERT_EQ(device.submissions.size(), 4u);
-    EXPECT_EQ(device.submissions[0].call.vertexCount, 12u);
-    EXPECT_EQ(device.submissions[3].call.vertexCount, 12u);
-    EXPECT_FALSE(render.IsBatching());
-
-    // Two sprites at different places are never merged, even in batch mode.
-    render.BeginDraw();
-    render.SetBatching(true);
-    render.DrawTexture(first, At(0, 0));
-    render.DrawTexture(first, At(20, 0));
-    render.EndDraw();
-    EXPECT_EQ(device.submissions.size(), 6u);
+    const auto& joined = device.submissions[0];
+    EXPECT_EQ(joined.call.vertexCount, 8u);
+    EXPECT_EQ(joined.indices, (std::vector<uint16_t>{0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5}));
+    EXPECT_FLOAT_EQ(joined.vertices[4].x, 296.0f);
+    EXPECT_FLOAT_EQ(joined.vertices[4].y, 36.0f);
+    const auto& scaled = device.submissions[3];
+    EXPECT_EQ(scaled.call.vertexCount, 8u);
+    EXPECT_FLOAT_EQ(scaled.vertices[4].x, 92.0f);  // (-4 x 2) + 100
+    EXPECT_FLOAT_EQ(scaled.vertices[7].y, 58.0f);  // (4 x 2) + 50
+    EXPECT_EQ(scaled.vertices[4].color, vk_PackColor(0.5f, 1, 1, 1));
+    EXPECT_EQ(device.submissions[2].call.destinationColor, vk_BlendFactor::One);
 }
 
 TEST_F(RenderTest, IndexedBatchesOffsetTheirIndices) {
@@ -262,12 +264,14 @@ TEST_F(RenderTest, BuffersGrowAndNeverShrink) {
     for (int i = 0; i < 300; ++i) many.AddVertex(0, 0, 0, 0, 1, 1, 1, 1);
     render.BeginDraw();
     render.DrawVertices(first, many, At(0, 0));
+    render.EndDraw();
     const size_t grown = render.GetVertexBufferSize();
     EXPECT_GE(grown, 300u * sizeof(vk_DeviceVertex));
+    render.BeginDraw();
     render.DrawTexture(first, At(0, 0));
     render.EndDraw();
     EXPECT_EQ(render.GetVertexBufferSize(), grown);
-    EXPECT_EQ(device.submissions.back().call.vertexCount, 6u);
+    EXPECT_EQ(device.submissions.back().call.vertexCount, 4u);
 
     // The size survives a reset: the buffers come back at their grown size.
     render.Release();
@@ -280,18 +284,19 @@ TEST_F(RenderTest, ABufferThatCannotBeMadeIsAskedForAgainAtItsSize) {
     render.Release();
     device.failBuffers = true;
     render.Init(1024, 768);
-    render.BeginDraw();
-    for (int attempt = 0; attempt < 5; ++attempt) render.DrawTexture(first, At(0, 0));
-    render.EndDraw();
+    auto frame = [&] {
+        render.BeginDraw();
+        render.DrawTexture(first, At(0, 0));
+        render.EndDraw();
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) frame();
     EXPECT_TRUE(device.submissions.empty());
     EXPECT_EQ(render.GetVertexBufferSize(), 96u);
 
     device.failBuffers = false;
-    render.BeginDraw();
-    render.DrawTexture(first, At(0, 0));
-    render.EndDraw();
+    frame();
     EXPECT_EQ(device.submissions.size(), 1u);
-    EXPECT_EQ(render.GetVertexBufferSize(), 192u);  // one quad of six vertices: doubled once
+    EXPECT_EQ(render.GetVertexBufferSize(), 96u);  // one quad of four vertices fits the first size
 }
 
 TEST_F(RenderTest, RenderToTextureDrawsIntoANewTargetOfEvenSize) {
@@ -318,14 +323,15 @@ TEST_F(RenderTest, BlurDrawsNineCopiesAroundTheCentre) {
     const vk_TextureRef blurred = render.MakeBlurredTexture(first, 0, 0, 3.0f);
     ASSERT_TRUE(blurred);
     EXPECT_FLOAT_EQ(blurred->width, 8);
-    ASSERT_EQ(device.submissions.size(), 10u);  // one fill, nine copies
+    ASSERT_EQ(device.submissions.size(), 2u);  // the fill, then the nine copies in one batch
+    const auto& copies = device.submissions[1];
+    ASSERT_EQ(copies.vertices.size(), 36u);
     const float expectedAlpha[] = {1, 0.2f, 0.2f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f, 0.1f};
-    for (int i = 0; i < 9; ++i) {
-        const auto& copy = device.submissions[static_cast<size_t>(i) + 1];
-        EXPECT_EQ(copy.vertices[0].color >> 24, static_cast<uint32_t>(expectedAlpha[i] * 255.0f)) << i;
-    }
-    EXPECT_FLOAT_EQ(device.submissions[2].call.world.m[3][0], 4.0f - 3.0f);
-    EXPECT_FLOAT_EQ(device.submissions[2].call.world.m[3][1], 4.0f - 3.0f);
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_EQ(copies.vertices[i * 4].color >> 24, static_cast<uint32_t>(expectedAlpha[i] * 255.0f)) << i;
+    // The second copy sits up and left by the radius: its corner at (4 - 3) - 4 across the centred 8 x 8.
+    EXPECT_FLOAT_EQ(copies.vertices[4].x, 4.0f - 3.0f - 4.0f);
+    EXPECT_FLOAT_EQ(copies.vertices[4].y, 4.0f - 3.0f - 4.0f);
     EXPECT_FALSE(render.MakeBlurredTexture(nullptr, 8, 8, 1));
 }
 

@@ -365,10 +365,9 @@ TEST_F(GridTest, DrawsItsMeshIndexedWithUvsInsideTheTextureFrame) {
     ASSERT_TRUE(texture);
     EXPECT_EQ(mesh.call.texture, texture->GetDeviceTexture(1));
     EXPECT_EQ(mesh.indices, (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
-    EXPECT_FLOAT_EQ(mesh.call.world.m[3][0], 10.0f);
-    EXPECT_FLOAT_EQ(mesh.call.world.m[3][1], 20.0f);
+    // At (10, 20), in canvas space.
     const std::vector<std::vector<float>> expected = {
-        {0, 0, 0.5f, 0.25f}, {40, 0, 1.0f, 0.25f}, {0, 30, 0.5f, 0.75f}, {40, 30, 1.0f, 0.75f}};
+        {10, 20, 0.5f, 0.25f}, {50, 20, 1.0f, 0.25f}, {10, 50, 0.5f, 0.75f}, {50, 50, 1.0f, 0.75f}};
     ASSERT_EQ(mesh.vertices.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         const vk_DeviceVertex& v = mesh.vertices[i];

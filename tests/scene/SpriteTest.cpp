@@ -197,12 +197,12 @@ TEST_F(SpriteTest, DrawsItsFrameAsOneColouredQuad) {
     const auto& quad = device.submissions[0];
     auto texture = std::dynamic_pointer_cast<vk_Texture>(sprite->GetMainResource());
     EXPECT_EQ(quad.call.texture, texture->GetDeviceTexture(0));
-    EXPECT_EQ(quad.call.indices, nullptr);
-    EXPECT_FLOAT_EQ(quad.call.world.m[3][0], 100.0f);
-    EXPECT_FLOAT_EQ(quad.call.world.m[3][1], 50.0f);
-    const std::vector<std::vector<float>> expected = {
-        {-1.5f, -1.0f, 0.0f, 0.0f}, {1.5f, -1.0f, 0.75f, 0.0f}, {-1.5f, 1.0f, 0.0f, 1.0f},
-        {1.5f, 1.0f, 0.75f, 1.0f},  {-1.5f, 1.0f, 0.0f, 1.0f},  {1.5f, -1.0f, 0.75f, 0.0f}};
+    EXPECT_EQ(quad.indices, (std::vector<uint16_t>{0, 1, 2, 3, 2, 1}));
+    // Centred on (100, 50), in canvas space.
+    const std::vector<std::vector<float>> expected = {{98.5f, 49.0f, 0.0f, 0.0f},
+                                                      {101.5f, 49.0f, 0.75f, 0.0f},
+                                                      {98.5f, 51.0f, 0.0f, 1.0f},
+                                                      {101.5f, 51.0f, 0.75f, 1.0f}};
     ASSERT_EQ(quad.vertices.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         const vk_DeviceVertex& v = quad.vertices[i];
