@@ -77,6 +77,8 @@ bool Varnok_Impl::CreateDevice(const vk_WindowParams& params) {
         device = windowSystem->CreateDevice(params, error);
         if (device) {
             SetGraphicsDevice(device.get());
+            // Only a screenshot needs the frames kept; otherwise the device may draw into the window.
+            device->SetReadable(!automation.screenshotPath.empty());
             // Without an audio device this fails quietly: every sound then
             // plays as silence and goes at the next update.
             if (vk_AudioLibrary* audio = GetAudioLibrary()) audio->Init();

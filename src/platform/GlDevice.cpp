@@ -320,7 +320,19 @@ bool vk_GlDevice::Init(const vk_WindowParams& params, std::string& error) {
 
     if (!MakeBackBuffer(params.width, params.height, error)) return false;
     SetSwapInterval();
+    ChooseTarget();
     return true;
+}
+
+void vk_GlDevice::ChooseTarget() {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(context->Window().Get(), &drawableWidth, &drawableHeight);
+    direct = !readable && drawableWidth == backWidth && drawableHeight == backHeight;
+}
+
+void vk_GlDevice::SetReadable(bool flag) {
+    readable = flag;
+    ChooseTarget();
 }
 
 bool vk_GlDevice::MakeBackBuffer(int32_t width, int32_t height, std::string& error) {
@@ -347,11 +359,13 @@ bool vk_GlDevice::Reset(const vk_WindowParams& params) {
     if (!MakeBackBuffer(params.width, params.height, error)) return false;
     context->target = nullptr;
     SetSwapInterval();
+    ChooseTarget();
     return true;
 }
 
 GLuint vk_GlDevice::TargetFramebuffer() const {
-    return context->target ? context->target->Framebuffer() : backBuffer->Framebuffer();
+    if (context->target) return context->target->Framebuffer();
+    return direct ? 0 : backBuffer->Framebuffer();
 }
 
 void vk_GlDevice::Clear(float red, float green, float blue, float alpha) {
@@ -410,12 +424,16 @@ void vk_GlDevice::Draw(const vk_DrawCall& call) {
     if (count == 0) return;
 
     context->MakeCurrent();
-    glBindFramebuffer(GL_FRAMEBUFFER, TargetFramebuffer());
+    const GLuint framebuffer = TargetFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     // The viewport, with the projection the caller made for it, is the clip; row 0 is the top, so the
-    // viewport's top edge counts from row 0. The scissor keeps lines from bleeding past its edges.
-    glViewport(call.viewportX, call.viewportY, call.viewportWidth, call.viewportHeight);
+    // viewport's top edge counts from row 0, except in the window, whose row 0 is its bottom. The
+    // scissor keeps lines from bleeding past its edges.
+    const bool window = framebuffer == 0;
+    const GLint viewportY = window ? backHeight - call.viewportY - call.viewportHeight : call.viewportY;
+    glViewport(call.viewportX, viewportY, call.viewportWidth, call.viewportHeight);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(call.viewportX, call.viewportY, call.viewportWidth, call.viewportHeight);
+    glScissor(call.viewportX, viewportY, call.viewportWidth, call.viewportHeight);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(Factor(call.sourceColor), Factor(call.destinationColor), GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -423,7 +441,7 @@ void vk_GlDevice::Draw(const vk_DrawCall& call) {
     const vk_Matrix transform = call.world * call.projection;
     glUseProgram(program);
     glUniformMatrix4fv(transformLocation, 1, GL_FALSE, &transform.m[0][0]);
-    glUniform1f(yScaleLocation, -1.0f);  // top of the clip space to row 0
+    glUniform1f(yScaleLocation, window ? 1.0f : -1.0f);  // top of the clip space to row 0
     glUniform1i(texturedLocation, texture ? 1 : 0);
     // Untextured draws leave the binding alone (changing it is costly), unless it is the texture drawn into.
     if (texture)
@@ -445,6 +463,11 @@ void vk_GlDevice::Draw(const vk_DrawCall& call) {
 void vk_GlDevice::Present() {
     context->MakeCurrent();
     SDL_Window* window = context->Window().Get();
+    if (direct) {
+        SDL_GL_SwapWindow(window);
+        ChooseTarget();
+        return;
+    }
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
 
@@ -473,6 +496,7 @@ void vk_GlDevice::Present() {
         glEnable(GL_BLEND);
     }
     SDL_GL_SwapWindow(window);
+    ChooseTarget();
 }
 
 bool vk_GlDevice::ReadBackBuffer(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) {
@@ -480,10 +504,19 @@ bool vk_GlDevice::ReadBackBuffer(std::vector<uint8_t>& pixels, int32_t& width, i
     width = backWidth;
     height = backHeight;
     pixels.assign(static_cast<size_t>(width) * height * 4, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, backBuffer->Framebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : backBuffer->Framebuffer());
+    if (direct) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     ClearErrors();
-    // Row 0 is the top: the rows come out top to bottom as they are.
+    // Row 0 is the top: the rows of the texture come out top to bottom as they
+    // are; the window's come bottom first.
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    if (direct) {
+        const size_t row = static_cast<size_t>(width) * 4;
+        for (int32_t y = 0; y < height / 2; ++y)
+            std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(y * row),
+                             pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                             pixels.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * row));
+    }
     return glGetError() == GL_NO_ERROR;
 }

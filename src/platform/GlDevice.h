@@ -1,12 +1,16 @@
 #pragma once
-// The 3D device on OpenGL 3.3 core. The engine draws into an off-screen back
-// buffer of exactly the size it asked for; Present shows it in the window,
-// scaled to fit with its aspect kept.
+// The 3D device on OpenGL 3.3 core. When the window shows the back buffer at
+// its own size and frames need not be read back, the engine draws straight
+// into the window and Present only swaps. Otherwise (scaled full screen,
+// screenshots) it draws into an off-screen back buffer of exactly the size it
+// asked for, which Present shows in the window, scaled to fit with its aspect
+// kept.
 //
 // Row order: every texture and framebuffer holds row 0 = the top of the
 // picture, as the engine's textures are written. Drawing into a framebuffer
-// flips y in the vertex stage so that this holds for what is drawn too; only
-// the presentation into the window (whose row 0 is at the bottom) undoes it.
+// flips y in the vertex stage so that this holds for what is drawn too; the
+// window (whose row 0 is at the bottom) is drawn into without the flip, and
+// the presentation of the back buffer undoes it.
 
 #include <epoxy/gl.h>
 #include <SDL.h>
@@ -117,6 +121,9 @@ public:
     void Draw(const vk_DrawCall& call) override;
 
     bool ReadBackBuffer(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) override;
+    void SetReadable(bool flag) override;
+    // Whether the frame in progress goes straight into the window.
+    bool DrawsIntoWindow() const { return direct; }
 
 private:
     explicit vk_GlDevice(std::shared_ptr<vk_GlContext> context);
@@ -124,12 +131,16 @@ private:
     bool MakeBackBuffer(int32_t width, int32_t height, std::string& error);
     GLuint TargetFramebuffer() const;
     void SetSwapInterval();
+    // Decides, for the frame to come, whether it goes straight into the window.
+    void ChooseTarget();
 
     std::shared_ptr<vk_GlContext> context;
     std::unique_ptr<vk_GlTexture> backBuffer;  // a render target of the back-buffer size
     int32_t backWidth = 0;
     int32_t backHeight = 0;
     int32_t maxTextureSize = 0;
+    bool readable = true;
+    bool direct = false;  // the main target is the window, not the back-buffer texture
 
     GLuint program = 0;
     GLint transformLocation = -1;

@@ -97,6 +97,10 @@ public:
     // The back buffer as last presented: rows top to bottom, 4 bytes per pixel
     // in the order red, green, blue, alpha.
     virtual bool ReadBackBuffer(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) = 0;
+    // While frames are readable (the default), ReadBackBuffer answers the last
+    // presented frame. Otherwise a device may draw straight into the window
+    // and ReadBackBuffer answers only what was drawn since the last present.
+    virtual void SetReadable(bool readable) = 0;
 };
 
 // The device of the main window while it exists, or null.

@@ -57,6 +57,7 @@ public:
     std::unique_ptr<vk_DeviceBuffer> CreateBuffer(vk_BufferKind kind, size_t bytes) override;
     void Draw(const vk_DrawCall& call) override;
     bool ReadBackBuffer(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) override;
+    void SetReadable(bool flag) override { readable = flag; }
 
     // What happened, in order: "BeginScene", "Clear r g b a", "Target back"/"Target texture", "Draw", ...
     std::vector<std::string> operations;
@@ -70,6 +71,7 @@ public:
     bool powerOfTwoOnly = false;
     bool failBuffers = false;
     bool failReset = false;
+    bool readable = true;
 
 private:
     int32_t backWidth, backHeight;

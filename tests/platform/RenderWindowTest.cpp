@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/GlDevice.h"
 #include "render/GeneratedTexture.h"
 #include "render/ImageFile.h"
 #include "render/Render.h"
@@ -110,6 +111,46 @@ TEST_F(RenderWindowTest, GammaBrightensAndDarkensTheWholeFrame) {
         for (auto [x, y] : {std::pair{0, 0}, std::pair{width - 1, height - 1}, std::pair{31, 20}})
             EXPECT_TRUE(Near(Pixel(pixels, x, y), {c.expected, c.expected, c.expected, 255}, 2));
     }
+}
+
+TEST_F(RenderWindowTest, DrawingStraightIntoTheWindowGivesTheSamePixels) {
+    const auto grey = Solid(width, height, 0.5f, 0.5f, 0.5f);
+    const auto white = Solid(16, 16, 1, 1, 1);
+    const auto draw = [&] {
+        render->DrawTexture(grey, TopLeftAt(0, 0, width, height));
+        ASSERT_TRUE(render->PushClip(4, 6, 40, 30));
+        vk_DrawState turned = TopLeftAt(10, 8, 16, 16);
+        turned.matrix = vk_Matrix::Translation(-8, -8) * vk_Matrix::Scaling(1.5f, 0.75f) *
+                        vk_Matrix::Translation(20, 16);
+        turned.red = 0.25f;
+        render->DrawTexture(white, turned);
+        render->PopClip();
+        vk_DrawState light = TopLeftAt(36, 20, 16, 16);
+        light.blendMode = vk_BlendMode::Additive;
+        light.alpha = 0.5f;
+        render->DrawTexture(white, light);
+        // A texture drawn in between puts the target back where it was.
+        const vk_TextureRef blurred = render->MakeBlurredTexture(white, 8, 8, 1.0f);
+        ASSERT_TRUE(blurred);
+        render->DrawTexture(blurred, TopLeftAt(50, 30, 8, 8));
+    };
+    auto* gl = dynamic_cast<vk_GlDevice*>(device.get());
+    ASSERT_NE(gl, nullptr);
+    ASSERT_FALSE(gl->DrawsIntoWindow());
+    gamma = 1.5f;
+    const auto throughTexture = Frame(draw);
+    device->Present();
+    gl->SetReadable(false);
+    ASSERT_TRUE(gl->DrawsIntoWindow());
+    const auto intoWindow = Frame(draw);
+    ASSERT_EQ(intoWindow.size(), throughTexture.size());
+    int differing = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (Pixel(intoWindow, x, y) != Pixel(throughTexture, x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(Pixel(intoWindow, 10, 10), Pixel(intoWindow, 2, 2));  // something was drawn
+    device->Present();
 }
 
 class PictureWindowTest : public RenderWindowTest {
