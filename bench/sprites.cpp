@@ -3,10 +3,11 @@
 // folder for the engine and its LOVE twin: N sprites of one 32 x 32 picture
 // bounce around the 1024 x 768 canvas, moved from Lua every frame (one
 // "ObjMultiSet"; in LOVE, love.update) or, in the engine, by looped position
-// tracks. Both run without a frame limiter; the engine's time per frame is the
-// difference of two runs of different lengths (start-up cancels out), LOVE
-// times itself after its warm-up. Last, the sample game's CPU use at 60 frames
-// per second against LOVE drawing one full-canvas picture at 60.
+// tracks. Both run without a frame limiter and time themselves after 60
+// warm-up frames (the engine's script reads the system's uptime, Lua 5.1 having
+// no wall clock); each figure is the median of three runs. Last, the sample
+// game's CPU use at 60 frames per second against LOVE drawing one full-canvas
+// picture at 60.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,7 +119,7 @@ end
 
 enum class Mode { Lua, Tracks };
 
-void MakeEngineGame(const fs::path& folder, int count, Mode mode) {
+void MakeEngineGame(const fs::path& folder, int count, Mode mode, int frames) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(VARNOK_EXECUTABLE, folder / "varnok");
@@ -128,8 +131,16 @@ void MakeEngineGame(const fs::path& folder, int count, Mode mode) {
     WriteText(folder / "assets/bench.xml",
               R"lua(<module name="bench"><objs><obj><obj _name="bench_root" /></obj></objs></module>)lua");
     std::string lua = "local N = " + std::to_string(count) + "\nlocal tracks = " +
-                      (mode == Mode::Tracks ? "true" : "false") + "\n" + motionLua + R"lua(
+                      (mode == Mode::Tracks ? "true" : "false") + "\nlocal frames = " + std::to_string(frames) +
+                      "\n" + motionLua + R"lua(
 local xs, ys, vxs, vys, names, moves = {}, {}, {}, {}, {}, {}
+local function Uptime()
+    local file = io.open("/proc/uptime")
+    local seconds = file:read("*n")
+    file:close()
+    return seconds
+end
+local frame, start = 0, 0
 function public.Start()
     ObjAttach("bench_root", "vk_origin")
     for i = 1, N do
@@ -148,9 +159,13 @@ function public.Start()
         end
     end
     -- A looped track that ends every frame runs the step once a frame.
-    if not tracks then ObjAnimate("bench_root", "bench_tick", 1, 0, "bench.Step()", {0, 0, 0, 0.001, 0, 0}) end
+    ObjAnimate("bench_root", "bench_tick", 1, 0, "bench.Step()", {0, 0, 0, 0.001, 0, 0})
 end
 function public.Step()
+    frame = frame + 1
+    if frame == 60 then start = Uptime() end
+    if frame == 60 + frames then DbgTrace(string.format("VARNOK_FRAME_MS %.4f", (Uptime() - start) * 1000 / frames)) end
+    if tracks then return end
     local dt = 1 / 60
     for i = 1, N do
         xs[i], vxs[i] = Bounce(xs[i], vxs[i], 16, 1008, dt)
@@ -164,21 +179,37 @@ end
     WriteText(folder / "assets/bench.lua", lua);
 }
 
-// Milliseconds per frame of the engine on this game: two runs of different
-// lengths without the frame limiter; negative when it does not run.
+// The figure a program printed after `key`; negative when there is none.
+double Figure(const Outcome& outcome, const char* key) {
+    const size_t at = outcome.output.find(key);
+    double value = -1.0;
+    if (outcome.ran && at != std::string::npos) std::sscanf(outcome.output.c_str() + at + std::strlen(key), "%lf", &value);
+    return value;
+}
+
+// The median of three measurements; negative when any failed.
+template <typename Measure>
+double Median(Measure measure) {
+    double values[3];
+    for (double& value : values) {
+        value = measure();
+        if (value < 0.0) return -1.0;
+    }
+    std::sort(std::begin(values), std::end(values));
+    return values[1];
+}
+
+// Milliseconds per frame of the engine on this game, as its script measured them.
 double EngineFrameMs(const fs::path& folder, int frames) {
-    auto run = [&](int count) {
-        return Run({(folder / "varnok").string()},
-                   {{"VARNOK_FRAMES", std::to_string(count)},
-                    {"VARNOK_FIXED_STEP", "0.0166667"},
-                    {"XDG_DATA_HOME", (folder / "data").string()},
-                    {"ALSOFT_DRIVERS", "null"}},
-                   folder);
-    };
-    const Outcome shortRun = run(60);
-    const Outcome longRun = run(60 + frames);
-    if (!shortRun.ran || !longRun.ran) return -1.0;
-    return (longRun.wallSeconds - shortRun.wallSeconds) * 1000.0 / frames;
+    return Median([&] {
+        return Figure(Run({(folder / "varnok").string()},
+                          {{"VARNOK_FRAMES", std::to_string(60 + frames + 2)},
+                           {"VARNOK_FIXED_STEP", "0.0166667"},
+                           {"XDG_DATA_HOME", (folder / "data").string()},
+                           {"ALSOFT_DRIVERS", "null"}},
+                          folder),
+                      "VARNOK_FRAME_MS ");
+    });
 }
 
 // ---- LOVE's twin ----------------------------------------------------------------
@@ -231,11 +262,7 @@ end
 }
 
 double LoveFrameMs(const fs::path& folder) {
-    const Outcome outcome = Run({"love", folder.string()}, {}, folder);
-    double ms = -1.0;
-    const size_t at = outcome.output.find("LOVE_FRAME_MS ");
-    if (at != std::string::npos) std::sscanf(outcome.output.c_str() + at, "LOVE_FRAME_MS %lf", &ms);
-    return ms;
+    return Median([&] { return Figure(Run({"love", folder.string()}, {}, folder), "LOVE_FRAME_MS "); });
 }
 
 // ---- CPU at 60 frames per second -------------------------------------------------
@@ -305,13 +332,16 @@ int main() {
     std::printf("Sprites of 32 x 32 pixels bouncing around a 1024 x 768 canvas, %d frames measured per run\n",
                 frames);
     std::printf("%-34s %12s  %12s  %7s\n", "case", "Varnok", "LOVE 11.4", "LOVE/Varnok");
-    for (const int count : {0, 1000, 5000}) {
+    // VARNOK_BENCH_COUNTS (say "5000") runs only those counts, for profiling.
+    std::vector<int> counts = {0, 1000, 5000};
+    if (const char* only = std::getenv("VARNOK_BENCH_COUNTS")) counts = {std::atoi(only)};
+    for (const int count : counts) {
         MakeLoveGame(work / "love", count, frames);
         const double love = LoveFrameMs(work / "love");
         for (const Mode mode : {Mode::Lua, Mode::Tracks}) {
             if (count == 0 && mode == Mode::Tracks) continue;
             const fs::path game = work / ("game-" + std::to_string(count) + (mode == Mode::Lua ? "-lua" : "-tracks"));
-            MakeEngineGame(game, count, mode);
+            MakeEngineGame(game, count, mode, frames);
             const double engine = EngineFrameMs(game, frames);
             const std::string label = count == 0 ? std::string("empty canvas")
                                                  : std::to_string(count) + " sprites, " +
@@ -319,6 +349,7 @@ int main() {
             PrintRow(label.c_str(), engine, love);
         }
     }
+    if (std::getenv("VARNOK_BENCH_COUNTS")) return 0;
     const double seconds = 10.0;
     const double sample = SampleGameCpu(work, seconds);
     const double picture = LovePictureCpu(work, seconds);

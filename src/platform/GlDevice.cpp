@@ -236,6 +236,9 @@ bool vk_GlBuffer::Write(const void* data, size_t bytes) {
     if (!data || !context) return false;
     context->MakeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, name);
+    // Fresh storage first: draws still queued with the old contents keep
+    // theirs, instead of the driver waiting for them to finish.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;
@@ -435,8 +438,12 @@ void vk_GlDevice::Draw(const vk_DrawCall& call) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(call.viewportX, viewportY, call.viewportWidth, call.viewportHeight);
 
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(Factor(call.sourceColor), Factor(call.destinationColor), GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (call.sourceColor == vk_BlendFactor::One && call.destinationColor == vk_BlendFactor::Zero) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(Factor(call.sourceColor), Factor(call.destinationColor), GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
 
     const vk_Matrix transform = call.world * call.projection;
     glUseProgram(program);

@@ -50,7 +50,8 @@ enum class vk_BlendFactor { Zero, One, SourceAlpha, OneMinusSourceAlpha, SourceC
 enum class vk_DeviceState { Usable, Lost, ResetReady };
 
 // One submission with every state it is drawn with. The target's alpha is
-// always blended with one / one minus source alpha.
+// blended with one / one minus source alpha, except that factors one and zero
+// (which replace what is below) mean no blending at all.
 struct vk_DrawCall {
     vk_Primitive primitive = vk_Primitive::Triangles;
     const vk_DeviceBuffer* vertices = nullptr;

@@ -173,7 +173,15 @@ void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_VertexList& ve
         pendingState = state;
         pendingState.matrix = vk_Matrix();
         pendingWrap = vertices.wrap;
+        pendingOpaque = true;
     }
+    // An opaque picture drawn at full alpha with alpha blending covers what is
+    // below exactly as it would blended: the batch may skip blending.
+    vk_BlendFactor source{}, destination{};
+    vk_BlendFactors(state.blendMode, source, destination);
+    bool opaque = pendingOpaque && texture->IsOpaque() && destination == vk_BlendFactor::OneMinusSourceAlpha;
+    for (size_t i = 0; opaque && i < count; ++i) opaque = vertices.vertices[i].alpha >= 1.0f;
+    pendingOpaque = opaque;
     const auto base = static_cast<uint16_t>(pendingVertices.size());
     const auto& m = state.matrix.m;
     for (const vk_Vertex& v : vertices.vertices)
@@ -188,7 +196,7 @@ void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_VertexList& ve
 
 void vk_Render::FlushBatch() {
     if (pendingPage && !pendingVertices.empty())
-        DrawDeviceBatch(pendingTexture, pendingVertices, pendingIndices, pendingState, pendingWrap);
+        DrawDeviceBatch(pendingTexture, pendingVertices, pendingIndices, pendingState, pendingWrap, pendingOpaque);
     pendingTexture.reset();
     pendingPage = nullptr;
     pendingVertices.clear();
@@ -397,16 +405,16 @@ void vk_Render_Impl::DrawBatch(const vk_TextureRef& texture, const vk_VertexList
         const vk_Vertex& v = vertices.vertices[i];
         converted[i] = {v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v};
     }
-    Submit(texture, converted, indices, state, vertices.wrap);
+    Submit(texture, converted, indices, state, vertices.wrap, false);
 }
 
 void vk_Render_Impl::DrawDeviceBatch(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                                     const vk_IndexList& indices, const vk_DrawState& state, bool wrap) {
-    Submit(texture, vertices, &indices, state, wrap);
+                                     const vk_IndexList& indices, const vk_DrawState& state, bool wrap, bool opaque) {
+    Submit(texture, vertices, &indices, state, wrap, opaque);
 }
 
 void vk_Render_Impl::Submit(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                            const vk_IndexList* indices, const vk_DrawState& state, bool wrap) {
+                            const vk_IndexList* indices, const vk_DrawState& state, bool wrap, bool opaque) {
     if (!CanSubmit() || !texture || vertices.empty()) return;
     vk_DeviceTexture* page = texture->GetDeviceTexture(state.frame);
     if (!page || !UploadVertices(vertices)) return;
@@ -425,6 +433,10 @@ void vk_Render_Impl::Submit(const vk_TextureRef& texture, const std::vector<vk_D
     call.wrap = wrap;
     call.texture = page;
     vk_BlendFactors(state.blendMode, call.sourceColor, call.destinationColor);
+    if (opaque) {
+        call.sourceColor = vk_BlendFactor::One;
+        call.destinationColor = vk_BlendFactor::Zero;
+    }
     // OpenGL samples pixel centres at half-integers already: a quad at whole
     // coordinates covers whole pixels without shifting the world transform.
     call.world = state.matrix;

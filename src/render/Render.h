@@ -97,9 +97,10 @@ protected:
     void AddToBatch(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList* indices,
                     const vk_DrawState& state);
     // Sends a batch of canvas-space device vertices, drawn with `state` (its
-    // matrix is the identity) and wrapping texture coordinates when `wrap`.
+    // matrix is the identity), wrapping texture coordinates when `wrap`, and
+    // without blending when `opaque` (every sample covers what is below).
     virtual void DrawDeviceBatch(const vk_TextureRef&, const std::vector<vk_DeviceVertex>&, const vk_IndexList&,
-                                 const vk_DrawState&, bool) {}
+                                 const vk_DrawState&, bool /*wrap*/, bool /*opaque*/) {}
     bool CanSubmit() const { return inFrame || renderingToTexture; }
 
     float width = 0.0f;
@@ -114,6 +115,7 @@ protected:
     const vk_DeviceTexture* pendingPage = nullptr;
     vk_DrawState pendingState;
     bool pendingWrap = false;
+    bool pendingOpaque = false;
     std::vector<vk_DeviceVertex> pendingVertices;
     vk_IndexList pendingIndices;
     std::unique_ptr<vk_VertexList> scratch;
@@ -148,12 +150,12 @@ public:
 
 protected:
     void DrawDeviceBatch(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                         const vk_IndexList& indices, const vk_DrawState& state, bool wrap) override;
+                         const vk_IndexList& indices, const vk_DrawState& state, bool wrap, bool opaque) override;
 
 private:
     // One draw call of device vertices, with the state's matrix.
     void Submit(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                const vk_IndexList* indices, const vk_DrawState& state, bool wrap);
+                const vk_IndexList* indices, const vk_DrawState& state, bool wrap, bool opaque);
     // A buffer of at least `bytes`, made or grown when needed; false when it cannot be made.
     bool EnsureBuffer(std::unique_ptr<vk_DeviceBuffer>& buffer, size_t& size, vk_BufferKind kind, size_t bytes);
     // Uploads the vertices, growing the buffer when needed; false when it cannot be made.

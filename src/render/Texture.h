@@ -36,6 +36,9 @@ public:
     virtual const vk_Texture* GetPage(int32_t frame) const = 0;
     // The device texture that holds `frame`, or null: nothing to draw.
     virtual vk_DeviceTexture* GetDeviceTexture(int32_t frame) const = 0;
+    // True when every sample a draw of this texture can take is fully opaque:
+    // drawn at full alpha, it covers what lies below without blending.
+    virtual bool IsOpaque() const { return false; }
 
     float width = 1.0f;  // the picture's size in pixels
     float height = 1.0f;

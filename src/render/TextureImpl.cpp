@@ -61,11 +61,18 @@ bool vk_TexImpl_Impl::Create(const vk_Image& image, int32_t& triedWidth, int32_t
     return true;
 }
 
-void vk_TexImpl_Impl::BuildAlphaMask(const vk_Image& image, bool opaque) {
+void vk_TexImpl_Impl::BuildAlphaMask(const vk_Image& image, bool withoutAlpha) {
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     alphaMask.assign(count, true);
-    if (opaque) return;
-    for (size_t i = 0; i < count; ++i) alphaMask[i] = image.pixels[i * 4 + 3] != 0;
+    bool everyPixelOpaque = true;
+    if (!withoutAlpha) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t alpha = image.pixels[i * 4 + 3];
+            alphaMask[i] = alpha != 0;
+            everyPixelOpaque = everyPixelOpaque && alpha == 255;
+        }
+    }
+    opaque = everyPixelOpaque && count > 0 && texWidth == width && texHeight == height;
 }
 
 bool vk_TexImpl_Impl::IsTransparentAt(int32_t px, int32_t py) const {

@@ -26,7 +26,9 @@ public:
     // `triedWidth` x `triedHeight` is the size tried last and `error` says why.
     bool Create(const vk_Image& image, int32_t& triedWidth, int32_t& triedHeight, std::string& error);
     // Mask bits: set where the pixel's alpha is not 0, or set everywhere
-    // (pictures without an alpha channel).
+    // (pictures without an alpha channel). Also finds out whether the picture
+    // is opaque throughout and fills its device texture exactly (so that
+    // filtering never reaches transparent padding).
     void BuildAlphaMask(const vk_Image& image, bool opaque);
 
     vk_DeviceTexture* GetDeviceTexture() const { return deviceTexture.get(); }
@@ -40,6 +42,7 @@ public:
     float texHeight = 0.0f;
     std::vector<bool> alphaMask;  // row by row, width bits a row; empty: no mask
     std::shared_ptr<vk_DeviceTexture> deviceTexture;
+    bool opaque = false;
 };
 
 // A picture loaded from "<name>.png", or from "<name>.jpg" when there is no
@@ -55,6 +58,7 @@ public:
     bool IsTransparentAt(int32_t px, int32_t py) const override { return holder.IsTransparentAt(px, py); }
     const vk_Texture* GetPage(int32_t) const override { return this; }
     vk_DeviceTexture* GetDeviceTexture(int32_t) const override { return holder.GetDeviceTexture(); }
+    bool IsOpaque() const override { return holder.opaque; }
 
 private:
     vk_TexImpl_Impl holder;

@@ -161,10 +161,12 @@ void vk_Object::GetProperties(vk_DataTable& table, bool withDrawSize) const {
 // ---- process pass -------------------------------------------------------------
 
 void vk_Object::SortChildren() {
-    std::stable_sort(children.begin(), children.end(),
-                     [](const std::unique_ptr<vk_Object>& a, const std::unique_ptr<vk_Object>& b) {
-                         return a->transform.posZ < b->transform.posZ;
-                     });
+    auto byDepth = [](const std::unique_ptr<vk_Object>& a, const std::unique_ptr<vk_Object>& b) {
+        return a->transform.posZ < b->transform.posZ;
+    };
+    // Mostly nothing moved in depth: a look is cheaper than a sort, which also takes memory.
+    if (std::is_sorted(children.begin(), children.end(), byDepth)) return;
+    std::stable_sort(children.begin(), children.end(), byDepth);
 }
 
 void vk_Object::Process(const vk_FrameTime& frameTime) {

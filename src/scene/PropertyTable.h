@@ -8,7 +8,10 @@
 // field alone, a value of an unusable kind logs its conversion line and leaves
 // the field alone. Enumerations are read and written as their integer.
 
+#include <algorithm>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,7 +58,9 @@ class vk_PropertyTable {
 public:
     using Property = vk_Property<Owner>;
 
-    vk_PropertyTable(std::initializer_list<Property> list) : properties(list) {}
+    vk_PropertyTable(std::initializer_list<Property> list) : properties(list) {
+        for (size_t i = 0; i < properties.size(); ++i) positions.emplace(properties[i].name, i);
+    }
 
     // A field, reached by `locate`: a lambda without captures that takes the
     // owner (const or not) and returns a reference to the field.
@@ -103,9 +108,24 @@ public:
     // Reads every property present in `table`, in list order; true when any was read.
     bool Read(Owner& owner, const vk_DataTable& table) const {
         bool any = false;
-        for (const Property& property : properties)
+        auto read = [&](const Property& property) {
             if (property.read && (!property.when || property.when(owner)))
                 any |= property.read(owner, table, property.name);
+        };
+        // A script usually sets a property or two: the table's names are looked
+        // up then, instead of every property being looked for in the table.
+        size_t found[16];
+        if (table.Count() <= std::size(found) && table.Count() * 4 < properties.size()) {
+            size_t count = 0;
+            for (const auto& entry : table) {
+                auto position = positions.find(entry.first);
+                if (position != positions.end()) found[count++] = position->second;
+            }
+            std::sort(found, found + count);
+            for (size_t i = 0; i < count; ++i) read(properties[found[i]]);
+            return any;
+        }
+        for (const Property& property : properties) read(property);
         return any;
     }
 
@@ -120,4 +140,5 @@ public:
 
 private:
     std::vector<Property> properties;
+    std::unordered_map<std::string_view, size_t> positions;  // name -> place in the list
 };

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Data.h"
@@ -81,8 +82,8 @@ public:
     bool IsDropPending() const { return dropPending; }
 
 private:
-    // Ascending names; declared first so that it outlives the roots.
-    std::map<std::string, vk_Object*, std::less<>> registry;
+    // Name -> the object that took it last; declared first so that it outlives the roots.
+    std::unordered_map<std::string, vk_Object*> registry;
     std::unique_ptr<vk_Object> origin;
     std::unique_ptr<vk_Object> storage;
     vk_Object* hovered = nullptr;
