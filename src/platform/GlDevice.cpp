@@ -28,14 +28,23 @@ void main() {
 }
 )";
 
-constexpr const char* fragmentShader = R"(#version 330 core
+// Two programs rather than one with a switch: the plainest shader per draw
+// lets a software rasteriser take its fast paths.
+constexpr const char* texturedFragmentShader = R"(#version 330 core
 in vec4 vertexColor;
 in vec2 vertexTexCoord;
 uniform sampler2D picture;
-uniform bool textured;
 out vec4 fragmentColor;
 void main() {
-    fragmentColor = textured ? texture(picture, vertexTexCoord) * vertexColor : vertexColor;
+    fragmentColor = texture(picture, vertexTexCoord) * vertexColor;
+}
+)";
+
+constexpr const char* plainFragmentShader = R"(#version 330 core
+in vec4 vertexColor;
+out vec4 fragmentColor;
+void main() {
+    fragmentColor = vertexColor;
 }
 )";
 
@@ -58,7 +67,7 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
     return 0;
 }
 
-GLuint Link(std::string& error) {
+GLuint Link(const char* fragmentShader, std::string& error) {
     const GLuint vertex = Compile(GL_VERTEX_SHADER, vertexShader, error);
     if (!vertex) return 0;
     const GLuint fragment = Compile(GL_FRAGMENT_SHADER, fragmentShader, error);
@@ -276,18 +285,21 @@ vk_GlDevice::~vk_GlDevice() {
     if (presentBuffer) glDeleteBuffers(1, &presentBuffer);
     for (auto& pair : samplers) glDeleteSamplers(2, pair);
     if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
-    if (program) glDeleteProgram(program);
+    for (const Program& each : programs)
+        if (each.name) glDeleteProgram(each.name);
 }
 
 bool vk_GlDevice::Init(const vk_WindowParams& params, std::string& error) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    program = Link(error);
-    if (!program) return false;
-    glUseProgram(program);
-    transformLocation = glGetUniformLocation(program, "transform");
-    yScaleLocation = glGetUniformLocation(program, "yScale");
-    texturedLocation = glGetUniformLocation(program, "textured");
-    glUniform1i(glGetUniformLocation(program, "picture"), 0);
+    for (int textured = 0; textured < 2; ++textured) {
+        Program& made = programs[textured];
+        made.name = Link(textured ? texturedFragmentShader : plainFragmentShader, error);
+        if (!made.name) return false;
+        glUseProgram(made.name);
+        made.transform = glGetUniformLocation(made.name, "transform");
+        made.yScale = glGetUniformLocation(made.name, "yScale");
+        if (textured) glUniform1i(glGetUniformLocation(made.name, "picture"), 0);
+    }
 
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
@@ -446,10 +458,10 @@ void vk_GlDevice::Draw(const vk_DrawCall& call) {
     }
 
     const vk_Matrix transform = call.world * call.projection;
-    glUseProgram(program);
-    glUniformMatrix4fv(transformLocation, 1, GL_FALSE, &transform.m[0][0]);
-    glUniform1f(yScaleLocation, window ? 1.0f : -1.0f);  // top of the clip space to row 0
-    glUniform1i(texturedLocation, texture ? 1 : 0);
+    const Program& used = programs[texture ? 1 : 0];
+    glUseProgram(used.name);
+    glUniformMatrix4fv(used.transform, 1, GL_FALSE, &transform.m[0][0]);
+    glUniform1f(used.yScale, window ? 1.0f : -1.0f);  // top of the clip space to row 0
     // Untextured draws leave the binding alone (changing it is costly), unless it is the texture drawn into.
     if (texture)
         context->BindTexture(texture->Name());
@@ -490,10 +502,10 @@ void vk_GlDevice::Present() {
         glViewport(rect.x, drawableHeight - rect.y - rect.height, rect.width, rect.height);
         glDisable(GL_BLEND);
         const vk_Matrix identity;
-        glUseProgram(program);
-        glUniformMatrix4fv(transformLocation, 1, GL_FALSE, &identity.m[0][0]);
-        glUniform1f(yScaleLocation, 1.0f);
-        glUniform1i(texturedLocation, 1);
+        const Program& textured = programs[1];
+        glUseProgram(textured.name);
+        glUniformMatrix4fv(textured.transform, 1, GL_FALSE, &identity.m[0][0]);
+        glUniform1f(textured.yScale, 1.0f);
         context->BindTexture(backBuffer->Name());
         const bool scaled = rect.width != backWidth || rect.height != backHeight;
         glBindSampler(0, samplers[scaled ? 1 : 0][0]);

@@ -142,10 +142,12 @@ private:
     bool readable = true;
     bool direct = false;  // the main target is the window, not the back-buffer texture
 
-    GLuint program = 0;
-    GLint transformLocation = -1;
-    GLint yScaleLocation = -1;
-    GLint texturedLocation = -1;
+    struct Program {
+        GLuint name = 0;
+        GLint transform = -1;
+        GLint yScale = -1;
+    };
+    Program programs[2];  // [textured]
     GLuint vertexArray = 0;
     GLuint samplers[2][2] = {};  // [linear][wrap]
     GLuint presentBuffer = 0;    // the quad that shows the back buffer in the window
