@@ -123,6 +123,19 @@ void LuaObjSet(benchmark::State& state) {
     ThousandLuaCalls(state, "function public.Set(i) ObjSet('s42', {pos_x = i}) end", "benchset");
 }
 
+// One "ObjMultiSet" of 5,000 pairs, as a game moving its sprites each frame calls it.
+constexpr int multiSetCount = 5000;
+void LuaMultiSet(benchmark::State& state) {
+    World& world = TheWorld();
+    world.host.CompileModule("local moves = {}\n"
+                             "for i = 1, " + std::to_string(multiSetCount) +
+                                 " do moves[i] = {'s' .. (i - 1), {pos_x = i, pos_y = i}} end\n"
+                                 "function public.Move() ObjMultiSet(moves) end",
+                             "benchmulti");
+    const vk_DataScriptFunction call = world.host.MakeFunction("benchmulti.Move()");
+    for (auto _ : state) world.host.Execute(call, vk_DataArray());
+}
+
 void LuaPlainCall(benchmark::State& state) {
     ThousandLuaCalls(state, "local t = {} function public.Set(i) t.pos_x = i end", "benchplain");
 }
@@ -134,6 +147,7 @@ BENCHMARK(PointerMove)->Name("Scene/PointerMove")->Unit(benchmark::kMicrosecond)
 BENCHMARK(DrawPass)->Name("Scene/DrawPass")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LuaObjSet)->Name("LuaCall/Varnok")->Unit(benchmark::kMicrosecond);
 BENCHMARK(LuaPlainCall)->Name("LuaCall/PlainLua")->Unit(benchmark::kMicrosecond);
+BENCHMARK(LuaMultiSet)->Name("MultiSet/Varnok")->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     RatioReporter reporter;
@@ -147,5 +161,7 @@ int main(int argc, char** argv) {
     const double plain = reporter.Seconds("LuaCall", "PlainLua") * 1e9 / 1000;
     std::printf("%-14s %8.1f ns per ObjSet from Lua, %.1f ns per plain Lua call: %.1fx the floor\n", "script",
                 objSet, plain, plain > 0 ? objSet / plain : 0.0);
+    std::printf("%-14s %8.1f ns per object in one ObjMultiSet of %d pairs\n", "multi-set",
+                reporter.Seconds("MultiSet", "Varnok") * 1e9 / multiSetCount, multiSetCount);
     return 0;
 }
