@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 
 int main() {
+    vk_KeepFreedMemory();
     std::unique_ptr<vk_WindowSystem> windowSystem = vk_CreateWindowSystem();
     if (const int error = vk_EnterGameFolder(); error != 0)
         windowSystem->ShowErrorBox("Error code: " + std::to_string(static_cast<unsigned>(error)), "Loading Error");

@@ -11,3 +11,6 @@
 std::unique_ptr<vk_WindowSystem> vk_CreateWindowSystem();
 // Not yet initialised: the engine facade does that once the 3D device exists.
 std::unique_ptr<vk_AudioLibrary> vk_CreateAudioLibrary();
+// Lets the heap keep what the game frees instead of handing it back to the
+// system at once; called first thing in main.
+void vk_KeepFreedMemory();

@@ -48,6 +48,25 @@ vk_Rect Intersect(const vk_Rect& a, float x, float y, float w, float h) {
 
 bool SameRect(const vk_Rect& a, const vk_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
+// True when a quad's pixel centres all sample texel centres: the matrix moves
+// and perhaps mirrors but neither scales, turns nor skews, the quad's corner
+// lands on a pixel corner, and its texture rectangle starts on a texel corner
+// with as many texels as the quad has pixels. A thousandth of a pixel off
+// changes no 8-bit colour.
+bool MapsPixelsOntoTexels(const vk_Matrix& matrix, float x0, float y0, const vk_Rect& rect, const vk_Rect& uv,
+                          const vk_DeviceTexture& page) {
+    constexpr float tolerance = 1.0f / 1024.0f;
+    const auto whole = [](float value) { return std::fabs(value - std::round(value)) <= tolerance; };
+    const auto& m = matrix.m;
+    if (m[0][1] != 0.0f || m[1][0] != 0.0f || std::fabs(std::fabs(m[0][0]) - 1.0f) > 1e-6f ||
+        std::fabs(std::fabs(m[1][1]) - 1.0f) > 1e-6f)
+        return false;
+    const float pageWidth = static_cast<float>(page.GetWidth()), pageHeight = static_cast<float>(page.GetHeight());
+    return rect.w > 0.0f && rect.h > 0.0f && whole(x0 * m[0][0] + m[3][0]) && whole(y0 * m[1][1] + m[3][1]) &&
+           std::fabs(uv.w * pageWidth - rect.w) <= tolerance && std::fabs(uv.h * pageHeight - rect.h) <= tolerance &&
+           whole(uv.x * pageWidth) && whole(uv.y * pageHeight);
+}
+
 }  // namespace
 
 uint32_t vk_PackColor(float red, float green, float blue, float alpha) {
@@ -152,7 +171,7 @@ void vk_Render::PopClip() {
 }
 
 void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList* indices,
-                           const vk_DrawState& state) {
+                           const vk_DrawState& state, bool texelCentres) {
     if (!CanSubmit() || !texture) return;
     const vk_DeviceTexture* page = texture->GetDeviceTexture(state.frame);
     const size_t count = vertices.vertices.size();
@@ -165,23 +184,23 @@ void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_VertexList& ve
         return;
     }
     const bool joins = page == pendingPage && state.blendMode == pendingState.blendMode &&
-                       vertices.wrap == pendingWrap && pendingVertices.size() + count <= indexLimit;
+                       vertices.wrap == pendingTraits.wrap && pendingVertices.size() + count <= indexLimit;
     if (!joins) {
         FlushBatch();
         pendingTexture = texture;
         pendingPage = page;
         pendingState = state;
         pendingState.matrix = vk_Matrix();
-        pendingWrap = vertices.wrap;
-        pendingOpaque = true;
+        pendingTraits = {vertices.wrap, true, true};
     }
+    pendingTraits.texelCentres = pendingTraits.texelCentres && texelCentres;
     // An opaque picture drawn at full alpha with alpha blending covers what is
     // below exactly as it would blended: the batch may skip blending.
     vk_BlendFactor source{}, destination{};
     vk_BlendFactors(state.blendMode, source, destination);
-    bool opaque = pendingOpaque && texture->IsOpaque() && destination == vk_BlendFactor::OneMinusSourceAlpha;
+    bool opaque = pendingTraits.opaque && texture->IsOpaque() && destination == vk_BlendFactor::OneMinusSourceAlpha;
     for (size_t i = 0; opaque && i < count; ++i) opaque = vertices.vertices[i].alpha >= 1.0f;
-    pendingOpaque = opaque;
+    pendingTraits.opaque = opaque;
     const auto base = static_cast<uint16_t>(pendingVertices.size());
     const auto& m = state.matrix.m;
     for (const vk_Vertex& v : vertices.vertices)
@@ -196,7 +215,7 @@ void vk_Render::AddToBatch(const vk_TextureRef& texture, const vk_VertexList& ve
 
 void vk_Render::FlushBatch() {
     if (pendingPage && !pendingVertices.empty())
-        DrawDeviceBatch(pendingTexture, pendingVertices, pendingIndices, pendingState, pendingWrap, pendingOpaque);
+        DrawDeviceBatch(pendingTexture, pendingVertices, pendingIndices, pendingState, pendingTraits);
     pendingTexture.reset();
     pendingPage = nullptr;
     pendingVertices.clear();
@@ -226,7 +245,8 @@ void vk_Render::DrawTexture(const vk_TextureRef& texture, const vk_DrawState& st
     quad.AddVertex(x1, y0, uMax, uv.y, r, g, b, a);
     quad.AddVertex(x0, y1, uv.x, vMax, r, g, b, a);
     quad.AddVertex(x1, y1, uMax, vMax, r, g, b, a);
-    DrawIndexed(texture, quad, quadIndices, state);
+    AddToBatch(texture, quad, &quadIndices, state,
+               MapsPixelsOntoTexels(state.matrix, x0, y0, rect, uv, *texture->GetDeviceTexture(state.frame)));
 }
 
 // ---- vk_Render_Impl -------------------------------------------------------------
@@ -405,16 +425,19 @@ void vk_Render_Impl::DrawBatch(const vk_TextureRef& texture, const vk_VertexList
         const vk_Vertex& v = vertices.vertices[i];
         converted[i] = {v.x, v.y, 0.0f, vk_PackColor(v.red, v.green, v.blue, v.alpha), v.u, v.v};
     }
-    Submit(texture, converted, indices, state, vertices.wrap, false);
+    BatchTraits traits;
+    traits.wrap = vertices.wrap;
+    Submit(texture, converted, indices, state, traits);
 }
 
 void vk_Render_Impl::DrawDeviceBatch(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                                     const vk_IndexList& indices, const vk_DrawState& state, bool wrap, bool opaque) {
-    Submit(texture, vertices, &indices, state, wrap, opaque);
+                                     const vk_IndexList& indices, const vk_DrawState& state,
+                                     const BatchTraits& traits) {
+    Submit(texture, vertices, &indices, state, traits);
 }
 
 void vk_Render_Impl::Submit(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                            const vk_IndexList* indices, const vk_DrawState& state, bool wrap, bool opaque) {
+                            const vk_IndexList* indices, const vk_DrawState& state, const BatchTraits& traits) {
     if (!CanSubmit() || !texture || vertices.empty()) return;
     vk_DeviceTexture* page = texture->GetDeviceTexture(state.frame);
     if (!page || !UploadVertices(vertices)) return;
@@ -429,11 +452,13 @@ void vk_Render_Impl::Submit(const vk_TextureRef& texture, const std::vector<vk_D
         call.indexCount = indices->Count();
     }
     ApplyClip(call);
-    call.filter = vk_TextureFilter::Linear;
-    call.wrap = wrap;
+    // Where every pixel centre samples a texel centre, linear filtering gives
+    // the texel itself: point sampling gives the same pixels for less work.
+    call.filter = traits.texelCentres ? vk_TextureFilter::Point : vk_TextureFilter::Linear;
+    call.wrap = traits.wrap;
     call.texture = page;
     vk_BlendFactors(state.blendMode, call.sourceColor, call.destinationColor);
-    if (opaque) {
+    if (traits.opaque) {
         call.sourceColor = vk_BlendFactor::One;
         call.destinationColor = vk_BlendFactor::Zero;
     }

@@ -92,15 +92,21 @@ protected:
     vk_Rect FullTarget() const;
     // Recomputes the current clip from the stack; flushes first when the clip changes.
     void UpdateClip();
+    // How a batch may be drawn, beyond its state.
+    struct BatchTraits {
+        bool wrap = false;          // texture coordinates wrap instead of clamping
+        bool opaque = false;        // every sample covers what is below: no blending needed
+        bool texelCentres = false;  // every pixel centre samples a texel centre: filtering changes nothing
+    };
     // Adds a draw to the pending batch (flushing first when it cannot join),
-    // its vertices put into canvas space.
+    // its vertices put into canvas space. `texelCentres` when the draw maps
+    // pixels one to one onto whole texels.
     void AddToBatch(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_IndexList* indices,
-                    const vk_DrawState& state);
+                    const vk_DrawState& state, bool texelCentres = false);
     // Sends a batch of canvas-space device vertices, drawn with `state` (its
-    // matrix is the identity), wrapping texture coordinates when `wrap`, and
-    // without blending when `opaque` (every sample covers what is below).
+    // matrix is the identity).
     virtual void DrawDeviceBatch(const vk_TextureRef&, const std::vector<vk_DeviceVertex>&, const vk_IndexList&,
-                                 const vk_DrawState&, bool /*wrap*/, bool /*opaque*/) {}
+                                 const vk_DrawState&, const BatchTraits&) {}
     bool CanSubmit() const { return inFrame || renderingToTexture; }
 
     float width = 0.0f;
@@ -114,8 +120,7 @@ protected:
     vk_TextureRef pendingTexture;
     const vk_DeviceTexture* pendingPage = nullptr;
     vk_DrawState pendingState;
-    bool pendingWrap = false;
-    bool pendingOpaque = false;
+    BatchTraits pendingTraits;
     std::vector<vk_DeviceVertex> pendingVertices;
     vk_IndexList pendingIndices;
     std::unique_ptr<vk_VertexList> scratch;
@@ -150,12 +155,12 @@ public:
 
 protected:
     void DrawDeviceBatch(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                         const vk_IndexList& indices, const vk_DrawState& state, bool wrap, bool opaque) override;
+                         const vk_IndexList& indices, const vk_DrawState& state, const BatchTraits& traits) override;
 
 private:
     // One draw call of device vertices, with the state's matrix.
     void Submit(const vk_TextureRef& texture, const std::vector<vk_DeviceVertex>& vertices,
-                const vk_IndexList* indices, const vk_DrawState& state, bool wrap, bool opaque);
+                const vk_IndexList* indices, const vk_DrawState& state, const BatchTraits& traits);
     // A buffer of at least `bytes`, made or grown when needed; false when it cannot be made.
     bool EnsureBuffer(std::unique_ptr<vk_DeviceBuffer>& buffer, size_t& size, vk_BufferKind kind, size_t bytes);
     // Uploads the vertices, growing the buffer when needed; false when it cannot be made.

@@ -164,6 +164,9 @@ private:
             result = std::move(table);
         } else {
             auto array = std::make_unique<vk_DataArray>();
+            // The sequence's length is a hint for the storage, never more than
+            // a million entries so that a sparse table cannot ask for more.
+            array->items.reserve(std::min<size_t>(lua_objlen(L, -1), 1u << 20));
             lua_pushnil(L);
             while (lua_next(L, -2) != 0) array->Push(Read(depth + 1));
             result = std::move(array);

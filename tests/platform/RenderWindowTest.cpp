@@ -153,6 +153,39 @@ TEST_F(RenderWindowTest, DrawingStraightIntoTheWindowGivesTheSamePixels) {
     device->Present();
 }
 
+// A picture on whole pixels, upright or mirrored, shows each texel exactly
+// once and unblended with its neighbours: what linear filtering gives there,
+// and what the renderer's point sampling of such quads must give too.
+TEST_F(RenderWindowTest, APictureOnWholePixelsShowsEveryTexelExactly) {
+    constexpr int32_t side = 16;
+    std::vector<uint8_t> bgra;
+    const auto texel = [](int32_t x, int32_t y) {
+        return Rgba{x * 16, y * 16, (x * 5 + y * 11) % 256, 255};
+    };
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            const Rgba t = texel(x, y);
+            bgra.insert(bgra.end(), {static_cast<uint8_t>(t[2]), static_cast<uint8_t>(t[1]),
+                                     static_cast<uint8_t>(t[0]), 255});
+        }
+    auto picture = std::make_shared<vk_GeneratedTexture>();
+    ASSERT_TRUE(picture->CreateFromPixels(bgra.data(), side, side));
+    const auto pixels = Frame([&] {
+        render->DrawTexture(picture, TopLeftAt(5, 7, side, side));
+        vk_DrawState mirrored;
+        mirrored.matrix = vk_Matrix::Scaling(-1, 1) * vk_Matrix::Translation(40 + side / 2, 7 + side / 2);
+        render->DrawTexture(picture, mirrored);
+    });
+    int differing = 0;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x) {
+            if (Pixel(pixels, 5 + x, 7 + y) != texel(x, y)) ++differing;
+            if (Pixel(pixels, 40 + x, 7 + y) != texel(side - 1 - x, y)) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(Near(Pixel(pixels, 4, 7), {0, 0, 0, 255}));  // nothing left of the picture
+}
+
 class PictureWindowTest : public RenderWindowTest {
 protected:
     TempGameFolder folder;

@@ -55,7 +55,56 @@ TEST_F(RenderTest, DrawsOnlyInsideAFrameOrARenderTarget) {
     EXPECT_FLOAT_EQ(quad.vertices[3].y, 14.0f);
     EXPECT_TRUE(quad.call.world.SameBits(vk_Matrix()));
     EXPECT_EQ(quad.call.texture, first->GetDeviceTexture(0));
-    EXPECT_EQ(quad.call.filter, vk_TextureFilter::Linear);
+}
+
+// Linear filtering is what a quad is drawn with; where every pixel centre
+// samples a texel centre it gives the texels themselves, and point sampling
+// is asked for instead.
+TEST_F(RenderTest, QuadsOnWholeTexelsArePointSampled) {
+    vk_Matrix turned;
+    turned.m[0][0] = turned.m[1][1] = 0.0f;
+    turned.m[0][1] = 1.0f;
+    turned.m[1][0] = -1.0f;
+    struct Case {
+        const char* name;
+        vk_TextureRef texture;
+        vk_Matrix matrix;
+        float offset;
+        vk_TextureFilter filter;
+    };
+    const Case cases[] = {
+        {"whole place", first, vk_Matrix::Translation(10, 10), 0, vk_TextureFilter::Point},
+        {"mirrored at a whole place", first, vk_Matrix::Scaling(-1, 1) * vk_Matrix::Translation(10, 10), 0,
+         vk_TextureFilter::Point},
+        {"a hundredth of a pixel off", first, vk_Matrix::Translation(10.01f, 10), 0, vk_TextureFilter::Linear},
+        {"half a pixel off", first, vk_Matrix::Translation(10, 10.5f), 0, vk_TextureFilter::Linear},
+        {"offset by half a pixel", first, vk_Matrix::Translation(10, 10), 0.5f, vk_TextureFilter::Linear},
+        {"offset by half a pixel at a half place", first, vk_Matrix::Translation(10.5f, 10.5f), 0.5f,
+         vk_TextureFilter::Point},
+        {"scaled", first, vk_Matrix::Scaling(2, 2) * vk_Matrix::Translation(10, 10), 0, vk_TextureFilter::Linear},
+        {"turned a quarter", first, turned * vk_Matrix::Translation(10, 10), 0, vk_TextureFilter::Linear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.submissions.clear();
+        vk_DrawState state;
+        state.matrix = c.matrix;
+        state.offsetX = state.offsetY = c.offset;
+        render.BeginDraw();
+        render.DrawTexture(c.texture, state);
+        render.EndDraw();
+        ASSERT_EQ(device.submissions.size(), 1u);
+        EXPECT_EQ(device.submissions[0].call.filter, c.filter);
+    }
+    // One quad off the texels makes its whole batch filtered.
+    device.submissions.clear();
+    render.BeginDraw();
+    render.DrawTexture(first, At(10, 10));
+    render.DrawTexture(first, At(40.25f, 10));
+    render.DrawTexture(first, At(80, 10));
+    render.EndDraw();
+    ASSERT_EQ(device.submissions.size(), 1u);
+    EXPECT_EQ(device.submissions[0].call.filter, vk_TextureFilter::Linear);
 }
 
 TEST_F(RenderTest, DrawsJoinOnSamePageAndBlendWhateverTheirMatrices) {
