@@ -10,24 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "assets/FileManager.h"
 #include "render/ImageFile.h"
-#include "render/RecordingDevice.h"
-#include "render/Render.h"
 #include "render/ResourceCache.h"
 #include "scene/Grid.h"
-#include "scene/Scene.h"
 #include "FuzzSupport.h"
+#include "SceneFuzz.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* gridName = "assets/fuzz/mesh";
-
-vk_Scene* g_scene = nullptr;
-vk_RecordingDevice* g_device = nullptr;
-vk_Render_Impl* g_render = nullptr;
 
 // A private game folder with the one picture grids may name ("page"), entered
 // for the whole run: the textures load through the file manager.
@@ -36,23 +29,6 @@ void EnterFolder() {
     fs::create_directories(folder / "assets" / "fuzz");
     WriteTestPage(folder / "assets" / "fuzz" / "page.png", false);
     fs::current_path(folder);
-}
-
-void Step(float seconds) {
-    vk_FrameTime time;
-    time.delta = seconds;
-    time.rawDelta = seconds;
-    g_scene->ProcessScene(time);
-}
-
-void DrawAndCheck() {
-    g_device->submissions.clear();
-    g_render->BeginDraw();
-    g_scene->Draw(*g_render);
-    g_render->EndDraw();
-    for (const vk_RecordingDevice::Submission& submission : g_device->submissions)
-        for (uint16_t index : submission.indices)
-            if (index >= submission.vertices.size()) std::abort();
 }
 
 void CheckFrame(const vk_Grid& grid) {
@@ -65,21 +41,12 @@ void CheckFrame(const vk_Grid& grid) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     QuietStandardOutput();
     EnterFolder();
-    // Alive for the whole run; the process ends without tearing them down.
-    static vk_FileManager files;
-    static vk_ResourceCache cache;
-    static vk_RecordingDevice device;
-    SetGraphicsDevice(&device);
-    static vk_Render_Impl render{device, nullptr};
-    render.Init(1024, 768);
-    static vk_Scene scene;
-    g_scene = &scene;
-    g_device = &device;
-    g_render = &render;
+    SceneFuzzRig::Get();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SceneFuzzRig& rig = SceneFuzzRig::Get();
     // The resource the grid finds in the cache instead of reading a file.
     auto loaded = std::make_unique<vk_Grid::vk_GridRes>();
     loaded->LoadFromText(gridName, std::string(reinterpret_cast<const char*>(data), size));
@@ -91,12 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     properties.SetValue("res", gridName);
     properties.SetValue("playing", true);
     made->SetProperties(properties);
-    auto* grid = static_cast<vk_Grid*>(g_scene->GetOrigin().AddChild(std::move(made)));
+    auto* grid = static_cast<vk_Grid*>(rig.GetScene().GetOrigin().AddChild(std::move(made)));
 
     for (float seconds : {0.0f, 0.016f, 0.3f, 2.0f, 0.016f}) {
-        Step(seconds);
+        rig.Step(seconds);
         CheckFrame(*grid);
-        DrawAndCheck();
+        rig.DrawAndCheck();
     }
     // Scripts edit vertices and jump between frames, in range or not.
     vk_DataTable vertex;
@@ -106,10 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         grid->SetVertex(index, index, vertex);
         grid->ShowFrame(index);
         CheckFrame(*grid);
-        DrawAndCheck();
+        rig.DrawAndCheck();
     }
     grid->StopPlayback();
-    DrawAndCheck();
-    g_scene->GetOrigin().DeleteChildren();
+    rig.DrawAndCheck();
+    rig.GetScene().GetOrigin().DeleteChildren();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include "script/ScriptApi.h"
 
 // Registers the families in their order: messages, objects, modules, sounds,
-// animations, grids, then strings and engine queries.
+// animations, grids, the cursor, then strings and engine queries.
 void RegisterEngineScriptApi(vk_ScriptHostInterface& host);
 
 // Strings and questions about the engine; they ask the engine facade, so the

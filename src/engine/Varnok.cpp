@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "anim/Cursor.h"
 #include "foundation/ScriptHostInterface.h"
 #include "render/Render.h"
 #include "scene/Scene.h"
@@ -23,6 +24,7 @@ Varnok::Varnok() { g_varnok = this; }
 
 Varnok::~Varnok() {
     render.reset();
+    cursor.reset();
     if (g_varnok == this) g_varnok = nullptr;
 }
 
@@ -76,8 +78,11 @@ void Varnok::Process(const vk_FrameTime& frameTime) {
         vk_InputEvent move;
         move.kind = vk_InputKind::Move;
         move.code = vk_mouseCode;
-        move.x = pointerX;
-        move.y = pointerY;
+        if (cursor) {
+            const vk_CursorPosition at = cursor->GetPosition();
+            move.x = at.x;
+            move.y = at.y;
+        }
         scene->HandleInput(move);
     }
     if (vk_ScriptHostInterface* host = GetScriptHost()) host->RunPending();
@@ -105,10 +110,12 @@ void Varnok::Draw() {
 
 void Varnok::HandleInput(const vk_InputEvent& event) {
     vk_Scene* scene = GetScene();
-    if (vk_IsPointerEvent(event.kind)) {
-        pointerX = event.x;
-        pointerY = event.y;
-        if (scene) scene->SetPointerPosition(pointerX, pointerY);
+    if (vk_IsPointerEvent(event.kind) && cursor) {
+        // Whole pixels, truncated toward zero.
+        cursor->SetPos(static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
+        // A drag starts where the game cursor is.
+        const vk_CursorPosition at = cursor->GetPosition();
+        if (scene) scene->SetPointerPosition(at.x, at.y);
     }
     std::vector<vk_InputListener*> asked;
     bool vetoed = false;

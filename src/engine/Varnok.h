@@ -12,6 +12,7 @@
 #include "foundation/Types.h"
 #include "engine/Listeners.h"
 
+class vk_Cursor;
 class vk_Render;
 
 class Varnok {
@@ -78,10 +79,10 @@ protected:
     std::unique_ptr<vk_Render> render;
     std::array<float, 60> frameTimes{};
     int32_t frameTimeIndex = 0;
-    // Where the pointer was last seen, in back-buffer pixels: the synthetic
-    // move of every frame and the wheel and leave events happen there.
-    float pointerX = 0.0f;
-    float pointerY = 0.0f;
+    // The game cursor, made by the platform facade: it knows where the pointer
+    // was last seen, and the synthetic move of every frame and the wheel and
+    // leave events happen there.
+    std::unique_ptr<vk_Cursor> cursor;
 };
 
 // The running facade, or null outside its lifetime.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "anim/Cursor.h"
 #include "engine/GameFolder.h"
 #include "foundation/Log.h"
 #include "foundation/Config.h"
@@ -32,6 +33,7 @@ Varnok_Impl::Varnok_Impl(std::unique_ptr<vk_WindowSystem> system, const vk_Confi
         publisherName = config->GetString("Varnok.publisherName", "Hollowmere");
         gameName = config->GetString("Varnok.gameName", "Game");
     }
+    cursor = std::make_unique<vk_Cursor_Impl>(windowSystem ? windowSystem->GetSystemPointers() : nullptr);
     if (vk_FileManager* files = GetFileManager()) files->SetSaveFolderOwner(this);
     if (!logFile) logFile = std::make_unique<vk_LogFile>();
 }
@@ -42,6 +44,8 @@ Varnok_Impl::~Varnok_Impl() {
     if (GetGraphicsDevice() == device.get()) SetGraphicsDevice(nullptr);
     device.reset();
     if (windowSystem) windowSystem->DestroyMainWindow();
+    // Before the window system: the cursor uses its pointers.
+    cursor.reset();
     logFile.reset();
     if (vk_FileManager* files = GetFileManager(); files && files->GetSaveFolderOwner() == this)
         files->SetSaveFolderOwner(nullptr);
@@ -123,7 +127,12 @@ bool Varnok_Impl::ResetDevice(const vk_WindowParams& params) {
 
 void Varnok_Impl::CreateRenderer() {
     if (!device) return;
-    render = std::make_unique<vk_Render_Impl>(*device, [this] { return gamma; });
+    auto made = std::make_unique<vk_Render_Impl>(*device, [this] { return gamma; });
+    // The game cursor is drawn last in every frame, over the gamma overlay.
+    made->SetOverlay([this](vk_Render& target) {
+        if (cursor) cursor->Draw(target);
+    });
+    render = std::move(made);
     render->Init(static_cast<float>(width), static_cast<float>(height));
 }
 
@@ -178,6 +187,7 @@ void Varnok_Impl::RunFrame(double now) {
     const vk_FrameTime frameTime{delta, rawDelta, static_cast<float>(now / 1000.0)};
     Process(frameTime);
     if (vk_SoundHub* sounds = GetSoundHub()) sounds->Update(frameTime);
+    if (cursor) cursor->Process(frameTime);
 
     if (render && device) {
         const vk_DeviceState state = device->TestState();
@@ -244,14 +254,22 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
         case vk_WindowEventType::MouseLeave:
             input.kind = event.type == vk_WindowEventType::Wheel ? vk_InputKind::Wheel : vk_InputKind::Leave;
             input.value = event.type == vk_WindowEventType::Wheel ? event.code : 0;
-            input.x = pointerX;
-            input.y = pointerY;
+            if (cursor) {
+                const vk_CursorPosition at = cursor->GetPosition();
+                input.x = at.x;
+                input.y = at.y;
+            }
             break;
         case vk_WindowEventType::OtherButton:
+            // No event; only the system pointer stays hidden while the game draws its own.
+            if (cursor && !cursor->IsSystemCursor())
+                if (vk_SystemPointers* pointers = windowSystem->GetSystemPointers()) pointers->Show(nullptr);
+            return;
         case vk_WindowEventType::Quit:
             return;
     }
     HandleInput(input);
+    if (event.type == vk_WindowEventType::MouseLeave && cursor) cursor->MarkOutside();
 }
 
 void Varnok_Impl::WriteScreenshot() {

@@ -10,6 +10,8 @@
 
 #include "render/GraphicsDevice.h"
 
+class vk_SystemPointers;
+
 // What the window reports, already translated into the engine's terms.
 enum class vk_WindowEventType {
     Quit,          // the window was closed: the main loop ends
@@ -66,4 +68,8 @@ public:
 
     virtual vk_Resolution GetDesktopResolution() = 0;
     virtual vk_Resolution GetLargestResolution() = 0;
+
+    // The standard system pointers, kept as long as the window system; null
+    // on a platform without them.
+    virtual vk_SystemPointers* GetSystemPointers() { return nullptr; }
 };

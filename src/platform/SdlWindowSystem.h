@@ -10,6 +10,7 @@
 
 #include "engine/WindowSystem.h"
 #include "platform/SdlInput.h"
+#include "platform/SdlSystemPointers.h"
 
 class vk_SdlVideo;
 class vk_SdlWindow;
@@ -36,6 +37,7 @@ public:
 
     vk_Resolution GetDesktopResolution() override;
     vk_Resolution GetLargestResolution() override;
+    vk_SystemPointers* GetSystemPointers() override { return &pointers; }
 
     // For tests and diagnostics: the main window's size in screen pixels, its
     // full-screen state and its X11 window id (0 without a window or off X11).
@@ -57,4 +59,6 @@ private:
     std::deque<vk_WindowEvent> pending;
     std::string videoError;
     uint64_t startCounter = 0;
+    // Last: its cursors are freed while SDL's video still runs.
+    vk_SdlSystemPointers pointers;
 };

@@ -8,27 +8,13 @@
 #include <limits>
 
 #include "assets/FileManager.h"
+#include "assets/XmlAttributes.h"
 #include "foundation/Log.h"
 #include "foundation/ScriptHostInterface.h"
 #include "render/ResourceCache.h"
 #include "scene/ObjectTrack.h"
 
 namespace {
-
-// Grid files are read with the C library's decimal conversions; a missing attribute is 0.
-float FloatAttribute(const tinyxml2::XMLElement& element, const char* attribute) {
-    const char* text = element.Attribute(attribute);
-    return text ? vk_NarrowToFloat(std::atof(text)) : 0.0f;
-}
-
-int32_t IntAttribute(const tinyxml2::XMLElement& element, const char* attribute) {
-    const char* text = element.Attribute(attribute);
-    return text ? vk_Atoi(text) : 0;
-}
-
-bool Named(const tinyxml2::XMLElement& element, const char* elementName) {
-    return std::strcmp(element.Name(), elementName) == 0;
-}
 
 // A value equal in both frames stays exact.
 float Toward(float from, float to, float factor) { return from == to ? from : from + (to - from) * factor; }
@@ -60,36 +46,36 @@ bool vk_Grid::vk_GridRes::LoadFromText(const std::string& resourceName, const st
     const tinyxml2::XMLElement* root = nullptr;
     if (!xml.empty() && document.Parse(xml.data(), xml.size()) == tinyxml2::XML_SUCCESS)
         root = document.RootElement();
-    if (!root || !Named(*root, "grid")) {
+    if (!root || !vk_XmlNamed(*root, "grid")) {
         LogMessage("Error: %s.xml is not a grid.", resourceName.c_str());
         return false;
     }
 
     if (const char* textureText = root->Attribute("texture")) texture = textureText;
-    frame = IntAttribute(*root, "frame");
-    loop = IntAttribute(*root, "loop") == 1;
-    fps = FloatAttribute(*root, "fps");
+    frame = vk_XmlInt(*root, "frame");
+    loop = vk_XmlInt(*root, "loop") == 1;
+    fps = vk_XmlFloat(*root, "fps");
 
     for (const tinyxml2::XMLElement* section = root->FirstChildElement(); section;
          section = section->NextSiblingElement()) {
-        if (Named(*section, "frames")) {
+        if (vk_XmlNamed(*section, "frames")) {
             for (const tinyxml2::XMLElement* element = section->FirstChildElement("frame"); element;
                  element = element->NextSiblingElement("frame")) {
                 SFrame& added = frames.emplace_back();
-                added.interp = IntAttribute(*element, "interp");
+                added.interp = vk_XmlInt(*element, "interp");
                 for (const tinyxml2::XMLElement* vertex = element->FirstChildElement("vertex"); vertex;
                      vertex = vertex->NextSiblingElement("vertex")) {
-                    added.vertices.push_back({FloatAttribute(*vertex, "pos_x"), FloatAttribute(*vertex, "pos_y"),
-                                              FloatAttribute(*vertex, "tu"), FloatAttribute(*vertex, "tv"),
-                                              IntAttribute(*vertex, "id")});
+                    added.vertices.push_back({vk_XmlFloat(*vertex, "pos_x"), vk_XmlFloat(*vertex, "pos_y"),
+                                              vk_XmlFloat(*vertex, "tu"), vk_XmlFloat(*vertex, "tv"),
+                                              vk_XmlInt(*vertex, "id")});
                 }
             }
-        } else if (Named(*section, "triangles")) {
+        } else if (vk_XmlNamed(*section, "triangles")) {
             for (const tinyxml2::XMLElement* triangle = section->FirstChildElement("triangle"); triangle;
                  triangle = triangle->NextSiblingElement("triangle")) {
-                triangles.push_back(IntAttribute(*triangle, "vertex_0"));
-                triangles.push_back(IntAttribute(*triangle, "vertex_1"));
-                triangles.push_back(IntAttribute(*triangle, "vertex_2"));
+                triangles.push_back(vk_XmlInt(*triangle, "vertex_0"));
+                triangles.push_back(vk_XmlInt(*triangle, "vertex_1"));
+                triangles.push_back(vk_XmlInt(*triangle, "vertex_2"));
             }
         }
     }

@@ -129,6 +129,8 @@ public:
     bool IsActive() const { return active; }
     bool IsVisible() const { return visible; }
     bool TakesInput() const { return input; }
+    void SetVisible(bool flag) { visible = flag; }
+    void SetInput(bool flag) { input = flag; }
     bool CanDrag() const { return drag; }
     bool IsRealDrag() const { return realDrag; }
     float GetPosX() const { return transform.posX; }

@@ -33,8 +33,9 @@ vk_ScriptApiFamily vk_MessageFunctions();    // "SendMessage", "MsgSend", ...
 vk_ScriptApiFamily vk_ObjectFunctions();     // "ObjSet" ... "ObjClone"
 vk_ScriptApiFamily vk_ModuleFunctions();     // "DbgTrace", "ModLoad"
 vk_ScriptApiFamily vk_SoundFunctions();      // "SndPlay", "SndStop", "SndPauseAll"
-vk_ScriptApiFamily vk_AnimationFunctions();  // the deprecated "FlashAnm..." and "ComplexAnm..."
+vk_ScriptApiFamily vk_AnimationFunctions();  // "AnimPlay" ... "AnimAttachChildToObj", the deprecated "FlashAnm..."
 vk_ScriptApiFamily vk_GridFunctions();       // "GridSet" ... "GridPause"
+vk_ScriptApiFamily vk_CursorFunctions();     // "SetCursor", "CursorPosX", "CursorPosY", "CursorLoad"
 
 // Reading arguments as the functions do: a missing argument reads as an
 // absent value (empty text, 0, false, no table).

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "e2e/GameProcess.h"
+#include "e2e/SystemPointer.h"
 #include "support/ImageFixtures.h"
 #include "support/TempGameFolder.h"
 
@@ -37,6 +39,12 @@ constexpr Point keyShaft{230, 575};
 constexpr Point lockCorner{808 - 48, 455 - 60};
 constexpr Point lockBody{808, 455 + 20};
 constexpr Point emptyWall{600, 250};
+// The lantern at the end of the shelf (its frames are 40 x 76, standing on
+// their foot), and the toy windmill on the window sill: its sails turn about
+// the hub, and the spark riding on the first sail keeps this far from it.
+constexpr Point lanternFoot{936, 376};
+constexpr Point windmillHub{120, 256};
+constexpr double sparkRadius = 52.1;
 
 // A picture file, or an empty image when it cannot be read.
 vk_Image LoadPicture(const fs::path& path) {
@@ -90,7 +98,35 @@ protected:
     fs::path LogPath() const { return folder.userData / "Varnok Sample Works" / "The Lantern House" / "logfile.txt"; }
     std::string Log() const { return TempGameFolder::ReadFile(LogPath()); }
     bool WaitForLog(const std::string& text) const { return WaitForFileText(LogPath(), text, 20.0); }
+    // Waits until the log holds `text` `times` times, or holds it on a line
+    // after the last line holding `earlier`.
+    bool WaitForLogCount(const std::string& text, int times) const {
+        return WaitUntil([&](const std::string& log) {
+            int found = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+            return found >= times;
+        });
+    }
+    bool WaitForLogAfter(const std::string& earlier, const std::string& text) const {
+        return WaitUntil([&](const std::string& log) {
+            const size_t at = log.rfind(earlier);
+            return at != std::string::npos && log.find(text, log.find('\n', at)) != std::string::npos;
+        });
+    }
+    template <class Test>
+    bool WaitUntil(Test&& test) const {
+        for (int attempt = 0; attempt < 400; ++attempt) {  // up to 20 s
+            if (test(Log())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
     fs::path Screenshot() const { return folder.root / "shot.png"; }
+
+    // Puts the pointer in the corner of the screen, off the game's window, so
+    // that the game starts without a pointer over it and every later shape
+    // change comes from the moves a test makes.
+    static void PointerOffTheWindow() { ASSERT_TRUE(Xdotool("mousemove 1279 1023")); }
 
     // Input in canvas pixels: the window shows the canvas one to one.
     std::string At(Point p) const {
@@ -126,6 +162,12 @@ TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {
     // Found things fly to the counter and go.
     ASSERT_TRUE(WaitForLog("gone ring")) << Log();
     ASSERT_TRUE(WaitForLog("gone star")) << Log();
+    // The pointer is drawn over the room: away from the pixels looked at below,
+    // by way of the heart, so that the log tells when the game saw it arrive.
+    ASSERT_TRUE(Xdotool(At(heartCentre)));
+    ASSERT_TRUE(WaitForLogAfter("gone ", "cursor hand")) << Log();
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(WaitForLogAfter("cursor hand", "cursor arrow")) << Log();
 
     auto shot = StopAndLookAtScreen();
     auto room = LoadPicture(gameFolder / "assets/pictures/room.png");
@@ -148,8 +190,12 @@ TEST_F(DemoGameTest, TheKeyDroppedAwayFromTheLockStaysInHand) {
     auto room = LoadPicture(gameFolder / "assets/pictures/room.png");
     auto key = LoadPicture(gameFolder / "assets/pictures/key.png");
     ASSERT_TRUE(Loaded(shot) && Loaded(room) && Loaded(key));
-    // The key is drawn by its middle under the pointer, and no longer on the table.
-    EXPECT_TRUE(SameColour(Colour(shot, elsewhere), Colour(key, {56, 22})));
+    // The key is drawn by its middle under the pointer, and no longer on the
+    // table. The pointer's arrow covers what lies below and right of its tip,
+    // so the key is looked at on its left.
+    for (const int left : {4, 20}) {
+        EXPECT_TRUE(SameColour(Colour(shot, {elsewhere.x - left, elsewhere.y}), Colour(key, {56 - left, 22}))) << left;
+    }
     EXPECT_TRUE(SameColour(Colour(shot, keyShaft), Colour(room, keyShaft)));
 }
 
@@ -158,6 +204,8 @@ TEST_F(DemoGameTest, TheKeyDroppedOnTheLockOpensIt) {
     Drag(keyShaft, {keyShaft.x + 20, keyShaft.y}, lockBody);
     ASSERT_TRUE(WaitForLog("lock opened")) << Log();
     EXPECT_EQ(Log().find("key kept in hand"), std::string::npos);
+    // The draught blows the lantern out: its last function ends once.
+    EXPECT_TRUE(WaitForLog("lantern out")) << Log();
 
     auto shot = StopAndLookAtScreen();
     auto closed = LoadPicture(gameFolder / "assets/pictures/lock_closed.png");
@@ -175,6 +223,134 @@ TEST_F(DemoGameTest, TheKeyDroppedOnTheLockOpensIt) {
         }
     ASSERT_GT(differing, 0);
     EXPECT_EQ(matching, differing);
+}
+
+TEST_F(DemoGameTest, ThePointerIsTheGamesArrowWithItsTipOnThePointersPixel) {
+    PointerOffTheWindow();
+    Start();
+    // Over the star and away again, so that the log tells when the game saw the move.
+    ASSERT_TRUE(Xdotool(At(starCentre)));
+    ASSERT_TRUE(WaitForLog("cursor hand")) << Log();
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(WaitForLogCount("cursor arrow", 2)) << Log();
+
+    auto shot = StopAndLookAtScreen();
+    auto room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    auto arrow = LoadPicture(gameFolder / "assets/pictures/cursor_arrow.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(room) && Loaded(arrow));
+    // The arrow picture is drawn centred on the pointer: its pixel (32, 32) is the pointer's.
+    int solid = 0, matching = 0, unlikeTheRoom = 0;
+    for (int y = 0; y < arrow.height; ++y)
+        for (int x = 0; x < arrow.width; ++x) {
+            const auto colour = Colour(arrow, {x, y});
+            if (colour[3] != 255) continue;
+            const Point at{emptyWall.x + x - 32, emptyWall.y + y - 32};
+            ++solid;
+            matching += SameColour(Colour(shot, at), colour) ? 1 : 0;
+            unlikeTheRoom += SameColour(Colour(room, at), colour) ? 0 : 1;
+        }
+    ASSERT_GT(solid, 100);
+    EXPECT_GT(unlikeTheRoom, solid / 2);  // the arrow stands out there
+    EXPECT_EQ(matching, solid);
+}
+
+TEST_F(DemoGameTest, NoSystemPointerShowsOverTheWindow) {
+    // Off the window the X server shows its own pointer: what the game must hide.
+    PointerOffTheWindow();
+    const auto hiddenBefore = SystemPointerIsHidden();
+    ASSERT_TRUE(hiddenBefore.has_value()) << "the X server's cursor image cannot be read";
+    EXPECT_FALSE(*hiddenBefore);
+
+    Start();
+    ASSERT_TRUE(Xdotool(At(heartCentre)));
+    ASSERT_TRUE(WaitForLog("cursor hand")) << Log();
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(true));
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(WaitForLogCount("cursor arrow", 2)) << Log();
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(true));
+    EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
+}
+
+TEST_F(DemoGameTest, ThePointerIsAHandOverThingsAndBusyWhileAFoundThingFlies) {
+    PointerOffTheWindow();
+    Start();
+    EXPECT_NE(Log().find("cursor arrow"), std::string::npos) << Log();  // the first shape, from the start
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(Xdotool(At(starCentre)));
+    ASSERT_TRUE(WaitForLog("cursor hand")) << Log();
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(WaitForLogCount("cursor arrow", 2)) << Log();
+    ASSERT_TRUE(Xdotool(At(lockBody)));  // the padlock takes the hand too
+    ASSERT_TRUE(WaitForLogCount("cursor hand", 2)) << Log();
+
+    Click(heartCentre);
+    ASSERT_TRUE(WaitForLog("found heart")) << Log();
+    ASSERT_TRUE(WaitForLog("cursor busy")) << Log();
+    // The busy hand stays until the heart has reached the counter, then the
+    // arrow comes back: the pointer is over the bare room where the heart was.
+    ASSERT_TRUE(WaitForLog("gone heart")) << Log();
+    EXPECT_TRUE(WaitForLogAfter("gone heart", "cursor arrow")) << Log();
+    const std::string log = Log();
+    const size_t busy = log.find("cursor busy");
+    const size_t gone = log.find("gone heart");
+    EXPECT_EQ(log.find("cursor ", busy + 1), log.find("cursor ", gone)) << "the pointer changed while the heart flew:\n"
+                                                                        << log;
+    EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
+}
+
+TEST_F(DemoGameTest, TheLanternFlickersAndTheWindmillCarriesItsSparkRound) {
+    // Two runs, stopped after a different number of fixed steps, with the
+    // pointer off the window so that it is not drawn.
+    PointerOffTheWindow();
+    auto shotAfter = [&](int frames) {
+        auto environment = Environment();
+        environment["VARNOK_FRAMES"] = std::to_string(frames);
+        GameProcess run(gameFolder / "varnok", environment, folder.root);
+        EXPECT_TRUE(run.Started());
+        EXPECT_EQ(run.WaitForExit(60.0), std::optional<int>(0)) << run.ReadStandardError();
+        return LoadPicture(Screenshot());
+    };
+    const vk_Image first = shotAfter(40);
+    const vk_Image second = shotAfter(50);
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(first) && Loaded(second) && Loaded(room));
+
+    auto differing = [&](Point from, Point to) {
+        int count = 0;
+        for (int y = from.y; y < to.y; ++y)
+            for (int x = from.x; x < to.x; ++x)
+                count += SameColour(Colour(first, {x, y}), Colour(second, {x, y})) ? 0 : 1;
+        return count;
+    };
+    EXPECT_GT(differing({lanternFoot.x - 20, lanternFoot.y - 76}, {lanternFoot.x + 20, lanternFoot.y}), 20);
+    EXPECT_GT(differing({windmillHub.x - 70, windmillHub.y - 70}, {windmillHub.x + 70, windmillHub.y + 70}), 200);
+    // The rest of the room stands still: the empty wall is the same in both.
+    EXPECT_EQ(differing({emptyWall.x - 40, emptyWall.y - 30}, {emptyWall.x, emptyWall.y}), 0);
+
+    // The spark's white core, wherever the screenshot shows white that the room does not have.
+    auto spark = [&](const vk_Image& shot) -> std::optional<std::pair<double, double>> {
+        double sumX = 0.0, sumY = 0.0;
+        int count = 0;
+        for (int y = windmillHub.y - 80; y < windmillHub.y + 80; ++y)
+            for (int x = windmillHub.x - 80; x < windmillHub.x + 80; ++x) {
+                const auto c = Colour(shot, {x, y});
+                if (c[0] < 245 || c[1] < 245 || c[2] < 245 || SameColour(c, Colour(room, {x, y}))) continue;
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        if (count < 4) return std::nullopt;
+        return std::make_pair(sumX / count, sumY / count);
+    };
+    const auto sparkFirst = spark(first);
+    const auto sparkSecond = spark(second);
+    ASSERT_TRUE(sparkFirst && sparkSecond);
+    auto fromHub = [&](std::pair<double, double> at) {
+        return std::hypot(at.first - windmillHub.x, at.second - windmillHub.y);
+    };
+    EXPECT_NEAR(fromHub(*sparkFirst), sparkRadius, 4.0);
+    EXPECT_NEAR(fromHub(*sparkSecond), sparkRadius, 4.0);
+    EXPECT_GT(std::hypot(sparkFirst->first - sparkSecond->first, sparkFirst->second - sparkSecond->second), 10.0);
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "anim/Animation.h"
 #include "platform/GlDevice.h"
 #include "render/GeneratedTexture.h"
 #include "render/ImageFile.h"
 #include "render/Render.h"
 #include "render/ResourceCache.h"
+#include "scene/Scene.h"
 #include "support/ImageFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
@@ -237,6 +239,46 @@ TEST_F(PictureWindowTest, AFrameAliasDrawsItsFrame) {
     });
     EXPECT_TRUE(Near(Pixel(pixels, 11, 11), {0, 255, 0, 255}));
     EXPECT_TRUE(Near(Pixel(pixels, 43, 11), {255, 255, 0, 255}));
+}
+
+TEST_F(PictureWindowTest, AnimationsShowTheirFrameAndTheirPlacedPictures) {
+    // A 16 x 8 page: green on the left, yellow on the right; the atlas has one frame of each.
+    std::vector<uint8_t> page;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) page.insert(page.end(), {static_cast<uint8_t>(x < 8 ? 0 : 255), 255, 0, 255});
+    folder.Write("assets/anims/page.png", MakePng(16, 8, 4, page));
+    folder.Write("assets/anims/sheet.xml", R"(<frametexture>
+        <frame texture="page" left="0" top="0" widht="8" height="8" x="4" y="4"/>
+        <frame texture="page" left="8" top="0" widht="8" height="8" x="4" y="4"/></frametexture>)");
+    folder.Write("assets/anims/blink.xml", R"(<animation type="frame" frame_texture="sheet">
+        <function name="blink" frametime="100" loop="1"><frame idx="0"/><frame idx="1"/></function></animation>)");
+    folder.Write("assets/anims/red.png", MakePng(10, 5, 4, Fill(10, 5, {255, 0, 0, 255})));
+    // One picture twice: upright at (0, 0), and scaled 2 x 1 at (14, 0), both from the object's origin.
+    folder.Write("assets/anims/mill.xml", R"(<animation version="1" fps="10" loop="1" pos_y="4">
+        <objects><object res="red" type="texture" w="10" h="5" id="body"/></objects>
+        <frames><frame><object id="0"/><object id="0" m00="2" pos_x="14"/></frame></frames></animation>)");
+    vk_Scene scene;
+    vk_Animation blink("blink"), mill("mill");
+    blink.SetRes("assets/anims/blink");
+    mill.SetRes("assets/anims/mill");
+    for (vk_Animation* animation : {&blink, &mill}) StartTree(animation);
+    blink.Play("blink", {});
+    mill.Play("", {});
+    blink.Process({0.1f, 0.1f, 0.0f});  // the yellow frame
+    const auto pixels = Frame([&] {
+        blink.Draw(*render, TopLeftAt(8, 8, 8, 8));
+        vk_DrawState at;
+        at.matrix = vk_Matrix::Translation(2, 20);
+        mill.Draw(*render, at);
+    });
+    EXPECT_TRUE(Near(Pixel(pixels, 11, 11), {255, 255, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 2, 24), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 11, 28), {255, 0, 0, 255}));
+    EXPECT_TRUE(Near(Pixel(pixels, 2, 23), {0, 0, 0, 255}));    // above: the file's global offset
+    EXPECT_TRUE(Near(Pixel(pixels, 14, 26), {0, 0, 0, 255}));   // between the two
+    EXPECT_TRUE(Near(Pixel(pixels, 35, 26), {255, 0, 0, 255}));  // the scaled copy reaches 16 + 20
+    EXPECT_TRUE(Near(Pixel(pixels, 37, 26), {0, 0, 0, 255}));
+    EXPECT_TRUE(log.lines.empty());
 }
 
 TEST(ExecutableWindowTest, TheScreenshotVariableWritesTheLastFrame) {

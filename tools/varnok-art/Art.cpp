@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/OggWriter.h"
+#include "varnok-art/AnimatedArt.h"
 #include "varnok-art/Painter.h"
 #include "varnok-art/Sounds.h"
 
@@ -762,15 +763,6 @@ std::string CurtainGrid() {
 // ---------------------------------------------------------------------------
 // Files
 
-bool WriteText(const std::filesystem::path& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (out) return true;
-    error = path.string() + ": cannot be written";
-    return false;
-}
-
 bool WriteSound(const std::filesystem::path& path, const std::vector<float>& samples, std::string& error) {
     std::string bytes;
     try {
@@ -779,7 +771,7 @@ bool WriteSound(const std::filesystem::path& path, const std::vector<float>& sam
         error = path.string() + ": " + failure.what();
         return false;
     }
-    return WriteText(path, bytes, error);
+    return vk_WriteArtText(path, bytes, error);
 }
 
 bool WriteItem(const std::filesystem::path& folder, const std::string& name, std::string& error) {
@@ -809,6 +801,15 @@ const char* const kLicence =
     "purpose without asking and without giving credit.\n";
 
 }  // namespace
+
+bool vk_WriteArtText(const std::filesystem::path& path, const std::string& text, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (out) return true;
+    error = path.string() + ": cannot be written";
+    return false;
+}
 
 bool vk_MakeArt(const std::string& assetsFolder, std::string& error) {
     error.clear();
@@ -849,7 +850,9 @@ bool vk_MakeArt(const std::string& assetsFolder, std::string& error) {
     PaintCurtain(curtain);
     if (!curtain.Write(pictures / "curtain.png", error)) return false;
 
-    return WriteText(pictures / "curtain_sway.xml", CurtainGrid(), error) &&
-           WriteText(pictures / "LICENSE.txt", kLicence, error) && WriteSound(sounds / "click.ogg", Click(), error) &&
+    if (!vk_MakeAnimatedArt(root, error)) return false;
+
+    return vk_WriteArtText(pictures / "curtain_sway.xml", CurtainGrid(), error) &&
+           vk_WriteArtText(pictures / "LICENSE.txt", kLicence, error) && WriteSound(sounds / "click.ogg", Click(), error) &&
            WriteSound(sounds / "ambience.ogg", Ambience(), error);
 }

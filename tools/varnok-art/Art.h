@@ -4,13 +4,18 @@
 // same bytes: all randomness comes from fixed seeds.
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 // The hidden items, each written as "pictures/items/<name>.png".
 inline constexpr std::array<const char*, 12> vk_artItemNames = {"ring",    "star",  "moon",   "bell", "cup",   "leaf",
                                                                 "feather", "apple", "candle", "gem",  "heart", "shell"};
 
-// Writes every picture, the grid file, the licence note and the sounds below
-// `assetsFolder` ("pictures/...", "sounds/..."), making the folders. On failure
+// Writes every picture, the grid file, the animations (AnimatedArt.h), the
+// licence notes and the sounds below `assetsFolder` ("pictures/...",
+// "anims/...", "sounds/..."), making the folders. On failure
 // `error` names the file and the reason.
 bool vk_MakeArt(const std::string& assetsFolder, std::string& error);
+
+// Writes a text file whole; on failure `error` names it.
+bool vk_WriteArtText(const std::filesystem::path& path, const std::string& text, std::string& error);

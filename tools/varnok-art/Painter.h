@@ -198,6 +198,15 @@ public:
         }
     }
 
+    // Copies `other` whole into this canvas with its top-left pixel at (left, top):
+    // how frames painted one by one become an atlas page.
+    void Paste(const Canvas& other, int left, int top) {
+        for (int y = 0; y < other.height; ++y)
+            for (int x = 0; x < other.width; ++x)
+                if (left + x >= 0 && left + x < width && top + y >= 0 && top + y < height)
+                    pixels[Index(left + x, top + y)] = other.pixels[other.Index(x, y)];
+    }
+
     bool Write(const std::filesystem::path& path, std::string& error) const {
         std::vector<uint8_t> rgba(pixels.size() * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {

@@ -1,6 +1,7 @@
 // varnok-art <assets-folder>
-// Paints the sample game's pictures and curtain grid and synthesises its
-// sounds into "pictures/" and "sounds/" below the folder. The output is the
+// Paints the sample game's pictures, curtain grid and animations and
+// synthesises its sounds into "pictures/", "anims/" and "sounds/" below the
+// folder. The output is the
 // same on every run, so the build can make it instead of keeping binary files.
 
 #include <cstdio>

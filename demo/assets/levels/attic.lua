@@ -11,6 +11,39 @@ private.overLock = false
 private.lockOpen = false
 private.keptInHand = false
 
+-- The pointer shapes, by the order they are loaded in: an arrow, a hand over
+-- what can be taken or used, and a hand holding a twinkling star while found
+-- things fly to the counter.
+local ARROW, HAND, BUSY = 0, 1, 2
+local SHAPE_NAMES = {[ARROW] = "arrow", [HAND] = "hand", [BUSY] = "busy"}
+private.shape = nil
+private.pointedAt = nil -- what the hand points at, when anything
+private.flying = 0      -- found things still on their way to the counter
+
+local function UpdateCursor()
+    local shape = ARROW
+    if private.flying > 0 then
+        shape = BUSY
+    elseif private.pointedAt then
+        shape = HAND
+    end
+    if shape ~= private.shape then
+        private.shape = shape
+        SetCursor(shape)
+        DbgTrace("cursor " .. SHAPE_NAMES[shape])
+    end
+end
+
+function private.OnPointerEnter(params)
+    private.pointedAt = params.sender
+    UpdateCursor()
+end
+
+function private.OnPointerLeave(params)
+    if private.pointedAt == params.sender then private.pointedAt = nil end
+    UpdateCursor()
+end
+
 local function Say(key)
     ObjSet("attic_message", {text = key, alp = 1})
     -- The message fades after a while; saying something new starts again.
@@ -31,6 +64,10 @@ function private.OnItemDown(params)
     SndPlay("assets/sounds/click", "sfx", false, true)
     local at = ObjGet(name)
     ObjSet(name, {input = false})
+    -- The thing no longer takes the pointer; the busy hand shows until it is gone.
+    if private.pointedAt == name then private.pointedAt = nil end
+    private.flying = private.flying + 1
+    UpdateCursor()
     ObjAnimate(name, "pos_xy", 0, 0, private.OnItemGone,
                {0, 0, at.pos_x, at.pos_y, 0.7, 2, COUNTER_X, COUNTER_Y})
     ObjAnimate(name, "alp", 0, 0, nil, {0, 0, 1, 0.7, 1, 0})
@@ -43,6 +80,8 @@ end
 function private.OnItemGone(params)
     DbgTrace("gone " .. params.sender)
     ObjDelete(params.sender)
+    private.flying = private.flying - 1
+    UpdateCursor()
 end
 
 -- The key: dragged with the button held, dropped on release. Over the padlock
@@ -71,12 +110,18 @@ function private.OnKeyDrop()
         SndPlay("assets/sounds/click", "sfx", false, true)
         Say("lock_open")
         DbgTrace("lock opened")
+        -- The draught through the opened attic blows the lantern out.
+        AnimPlay("attic_lantern", "gutter", private.OnLanternOut)
     else
         ObjDoNotDrop()
         private.keptInHand = true
         Say("key_wrong")
         DbgTrace("key kept in hand")
     end
+end
+
+function private.OnLanternOut()
+    DbgTrace("lantern out")
 end
 
 -- Every few seconds a glint shows where something is still hidden.
@@ -93,12 +138,25 @@ function private.OnHintTimer()
 end
 
 function public.Start()
+    CursorLoad("assets/pictures/cursor_arrow", 2)
+    CursorLoad("assets/pictures/cursor_hand", 4)
+    CursorLoad("assets/pictures/cursor_busy", 4)
+    UpdateCursor()
+
     for _, name in ipairs(ITEMS) do
-        ObjSet(name, {event_mdown = private.OnItemDown})
+        ObjSet(name, {event_mdown = private.OnItemDown, event_menter = private.OnPointerEnter,
+                      event_mleave = private.OnPointerLeave})
     end
     ObjSet("attic_key", {event_startdrag = private.OnKeyStartDrag, event_dragdrop = private.OnKeyDrop,
-                         event_drag = private.OnKeyDrag})
-    ObjSet("attic_lock", {event_menter_drag = private.OnLockEnterDrag, event_mleave_drag = private.OnLockLeaveDrag})
+                         event_drag = private.OnKeyDrag, event_menter = private.OnPointerEnter,
+                         event_mleave = private.OnPointerLeave})
+    ObjSet("attic_lock", {event_menter_drag = private.OnLockEnterDrag, event_mleave_drag = private.OnLockLeaveDrag,
+                          event_menter = private.OnPointerEnter, event_mleave = private.OnPointerLeave})
+
+    -- The lantern flickers and the windmill turns, carrying its spark on one sail.
+    AnimPlay("attic_lantern", "burn", "")
+    AnimPlay("attic_windmill", "turn", "")
+    AnimAttachChildToObj("attic_windmill", "attic_windmill_spark", "sail_a")
 
     ObjCreate("attic_hint_timer", "timer")
     ObjAttach("attic_hint_timer", "attic_scene")
