@@ -9,95 +9,20 @@
 // game's CPU use at 60 frames per second against LOVE drawing one full-canvas
 // picture at 60.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "render/ImageFile.h"
-
-extern char** environ;
+#include "support/GameRun.h"
 
 namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
-
-struct Outcome {
-    bool ran = false;
-    double wallSeconds = 0.0;
-    double cpuSeconds = 0.0;  // user and system time of the process and its threads
-    std::string output;
-};
-
-// Runs a program to its end with extra environment variables, in `folder`.
-Outcome Run(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
-            const fs::path& folder) {
-    std::vector<std::string> texts;
-    for (char** entry = environ; *entry; ++entry) texts.emplace_back(*entry);
-    for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : texts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = command;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const std::string outPath = (folder / "stdout.txt").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    Outcome outcome;
-    pid_t pid = -1;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return outcome;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return outcome;
-    outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    outcome.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::ifstream in(folder / "stdout.txt");
-    outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return outcome;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A picture of w x h pixels of one colour, as PNG.
-void WritePicture(const fs::path& path, int32_t w, int32_t h, uint8_t red, uint8_t green, uint8_t blue) {
-    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = red;
-        rgba[i + 1] = green;
-        rgba[i + 2] = blue;
-        rgba[i + 3] = 255;
-    }
-    std::string error;
-    fs::create_directories(path.parent_path());
-    vk_WritePng(path.string(), rgba.data(), w, h, error);
-}
 
 // The sprites' start and speed, the same on both sides.
 const char* motionLua = R"lua(
@@ -120,27 +45,12 @@ end
 enum class Mode { Lua, Tracks };
 
 void MakeEngineGame(const fs::path& folder, int count, Mode mode, int frames) {
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::copy_file(VARNOK_EXECUTABLE, folder / "varnok");
-    WriteText(folder / "assets/config.json", R"lua({
-        "Varnok": {"publisherName": "Varnok Bench", "gameName": "Sprites"},
-        "start_point": {"module": "assets/bench", "func": "bench.Start()"},
-        "default_settings": {"fullscreen": false}})lua");
+    MakeEngineFolder(folder, "Sprites");
     WritePicture(folder / "assets/dot.png", 32, 32, 240, 200, 80);
-    WriteText(folder / "assets/bench.xml",
-              R"lua(<module name="bench"><objs><obj><obj _name="bench_root" /></obj></objs></module>)lua");
     std::string lua = "local N = " + std::to_string(count) + "\nlocal tracks = " +
-                      (mode == Mode::Tracks ? "true" : "false") + "\nlocal frames = " + std::to_string(frames) +
-                      "\n" + motionLua + R"lua(
+                      (mode == Mode::Tracks ? "true" : "false") + "\nlocal warmup, frames = 60, " +
+                      std::to_string(frames) + "\n" + motionLua + engineTimerLua + R"lua(
 local xs, ys, vxs, vys, names, moves = {}, {}, {}, {}, {}, {}
-local function Uptime()
-    local file = io.open("/proc/uptime")
-    local seconds = file:read("*n")
-    file:close()
-    return seconds
-end
-local frame, start = 0, 0
 function public.Start()
     ObjAttach("bench_root", "vk_origin")
     for i = 1, N do
@@ -162,9 +72,7 @@ function public.Start()
     ObjAnimate("bench_root", "bench_tick", 1, 0, "bench.Step()", {0, 0, 0, 0.001, 0, 0})
 end
 function public.Step()
-    frame = frame + 1
-    if frame == 60 then start = Uptime() end
-    if frame == 60 + frames then DbgTrace(string.format("VARNOK_FRAME_MS %.4f", (Uptime() - start) * 1000 / frames)) end
+    Tick()
     if tracks then return end
     local dt = 1 / 60
     for i = 1, N do
@@ -179,59 +87,13 @@ end
     WriteText(folder / "assets/bench.lua", lua);
 }
 
-// The figure a program printed after `key`; negative when there is none.
-double Figure(const Outcome& outcome, const char* key) {
-    const size_t at = outcome.output.find(key);
-    double value = -1.0;
-    if (outcome.ran && at != std::string::npos) std::sscanf(outcome.output.c_str() + at + std::strlen(key), "%lf", &value);
-    return value;
-}
-
-// The median of three measurements; negative when any failed.
-template <typename Measure>
-double Median(Measure measure) {
-    double values[3];
-    for (double& value : values) {
-        value = measure();
-        if (value < 0.0) return -1.0;
-    }
-    std::sort(std::begin(values), std::end(values));
-    return values[1];
-}
-
-// Milliseconds per frame of the engine on this game, as its script measured them.
-double EngineFrameMs(const fs::path& folder, int frames) {
-    return Median([&] {
-        return Figure(Run({(folder / "varnok").string()},
-                          {{"VARNOK_FRAMES", std::to_string(60 + frames + 2)},
-                           {"VARNOK_FIXED_STEP", "0.0166667"},
-                           {"XDG_DATA_HOME", (folder / "data").string()},
-                           {"ALSOFT_DRIVERS", "null"}},
-                          folder),
-                      "VARNOK_FRAME_MS ");
-    });
-}
-
 // ---- LOVE's twin ----------------------------------------------------------------
-
-const char* loveConf = R"lua(
-function love.conf(t)
-    t.window.title = "sprites"
-    t.window.width = 1024
-    t.window.height = 768
-    t.window.vsync = 0
-    t.modules.audio = false
-    t.modules.sound = false
-    t.modules.joystick = false
-    t.modules.physics = false
-end
-)lua";
 
 void MakeLoveGame(const fs::path& folder, int count, int frames) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     WritePicture(folder / "dot.png", 32, 32, 240, 200, 80);
-    WriteText(folder / "conf.lua", loveConf);
+    WriteText(folder / "conf.lua", LoveConf("sprites"));
     WriteText(folder / "main.lua", "local N = " + std::to_string(count) + "\nlocal frames = " +
                                        std::to_string(frames) + "\n" + motionLua + R"lua(
 function love.run()
@@ -261,10 +123,6 @@ end
 )lua");
 }
 
-double LoveFrameMs(const fs::path& folder) {
-    return Median([&] { return Figure(Run({"love", folder.string()}, {}, folder), "LOVE_FRAME_MS "); });
-}
-
 // ---- CPU at 60 frames per second -------------------------------------------------
 
 // CPU seconds per second of the sample game running `seconds` with its limiter.
@@ -286,7 +144,7 @@ double LovePictureCpu(const fs::path& work, double seconds) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     WritePicture(folder / "room.png", 1024, 768, 60, 50, 40);
-    WriteText(folder / "conf.lua", loveConf);
+    WriteText(folder / "conf.lua", LoveConf("sprites"));
     WriteText(folder / "main.lua", "local frames = " + std::to_string(static_cast<int>(seconds * 60)) + R"lua(
 function love.run()
     local image = love.graphics.newImage("room.png")
@@ -310,19 +168,6 @@ end
     return outcome.ran ? outcome.cpuSeconds / outcome.wallSeconds : -1.0;
 }
 
-void PrintRow(const char* label, double engine, double love) {
-    if (engine < 0.0) {
-        std::printf("%-34s %12s\n", label, "engine did not run");
-        return;
-    }
-    if (love < 0.0) {
-        std::printf("%-34s %9.2f ms  %12s\n", label, engine, "LOVE: n/a");
-        return;
-    }
-    std::printf("%-34s %9.2f ms  %9.2f ms  %6.2fx%s\n", label, engine, love, love / engine,
-                engine <= love ? "" : "  (LOVE faster)");
-}
-
 }  // namespace
 
 int main() {
@@ -342,7 +187,7 @@ int main() {
             if (count == 0 && mode == Mode::Tracks) continue;
             const fs::path game = work / ("game-" + std::to_string(count) + (mode == Mode::Lua ? "-lua" : "-tracks"));
             MakeEngineGame(game, count, mode, frames);
-            const double engine = EngineFrameMs(game, frames);
+            const double engine = EngineFrameMs(game, 60 + frames + 2);
             const std::string label = count == 0 ? std::string("empty canvas")
                                                  : std::to_string(count) + " sprites, " +
                                                        (mode == Mode::Lua ? "moved from Lua" : "looped tracks");

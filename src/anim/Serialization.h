@@ -136,8 +136,9 @@ private:
 
 // Turns a scalar read from the stream (widened to float) into the member's value.
 using vk_FieldConverter = std::function<float(vk_DataSerializationObject& owner, float value)>;
-// Makes the object of a type 16 field; null fails the load.
-using vk_ObjectFactory =
+// Makes the object of a type 16 field; null fails the load. (Not the scene's
+// vk_ObjectFactory: a file that loads particle systems includes both.)
+using vk_FieldObjectFactory =
     std::function<std::unique_ptr<vk_DataSerializationObject>(vk_BinaryDocument& document,
                                                                vk_DataSerializationObject& owner)>;
 // Makes the next element of a list field (types 12 to 14) and returns it; null
@@ -152,7 +153,7 @@ struct vk_FieldDescriptor {
     int32_t elementType = 0;  // arrays: the scalar code (1 to 7) of the elements
     vk_FieldMember member;
     vk_FieldConverter converter;
-    vk_ObjectFactory factory;
+    vk_FieldObjectFactory factory;
     vk_ElementFactory elementFactory;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "anim/Animation.h"
+#include "anim/ParticleSystem.h"
 #include "assets/ConfigFile.h"
 #include "assets/FileManager.h"
 #include "assets/StringStore.h"
@@ -60,6 +61,7 @@ void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> 
     s.factory = std::make_unique<vk_ObjectFactory>();
     RegisterSceneKinds(*s.factory);
     RegisterAnimationKinds(*s.factory);
+    RegisterParticleKinds(*s.factory);
     if (const vk_Config* config = GetConfig()) s.strings->LoadTables(*config);
     s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig(), std::move(s.logFile));
 }

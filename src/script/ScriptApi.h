@@ -35,6 +35,7 @@ vk_ScriptApiFamily vk_ModuleFunctions();     // "DbgTrace", "ModLoad"
 vk_ScriptApiFamily vk_SoundFunctions();      // "SndPlay", "SndStop", "SndPauseAll"
 vk_ScriptApiFamily vk_AnimationFunctions();  // "AnimPlay" ... "AnimAttachChildToObj", the deprecated "FlashAnm..."
 vk_ScriptApiFamily vk_GridFunctions();       // "GridSet" ... "GridPause"
+vk_ScriptApiFamily vk_ParticleFunctions();   // "PartSysSetMaskObj" ... "PartSysRestart"
 vk_ScriptApiFamily vk_CursorFunctions();     // "SetCursor", "CursorPosX", "CursorPosY", "CursorLoad"
 
 // Reading arguments as the functions do: a missing argument reads as an

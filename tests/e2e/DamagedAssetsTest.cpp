@@ -101,11 +101,13 @@ protected:
     }
 };
 
-// Animation descriptions that do not parse are dropped without a line: the
-// object then plays nothing. Only their absence is reported.
+// Animation and particle descriptions that do not parse are dropped without
+// a line: the object then plays or draws nothing. Only their absence is
+// reported.
 bool DroppedSilentlyWhenUnreadable(const std::string& file) {
-    return fs::path(file).extension() == ".xml" &&
-           TempGameFolder::ReadFile(gameFolder / file).find("<animation") != std::string::npos;
+    if (fs::path(file).extension() != ".xml") return false;
+    const std::string text = TempGameFolder::ReadFile(gameFolder / file);
+    return text.find("<animation") != std::string::npos || text.find("<ps") != std::string::npos;
 }
 
 TEST_P(DamagedAssetTest, TheGameEndsAsAskedAndNamesTheFileItCouldNotUse) {

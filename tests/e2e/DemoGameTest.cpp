@@ -45,6 +45,8 @@ constexpr Point emptyWall{600, 250};
 constexpr Point lanternFoot{936, 376};
 constexpr Point windmillHub{120, 256};
 constexpr double sparkRadius = 52.1;
+// The middle of the dust in the lamp's light.
+constexpr Point dustCentre{372, 440};
 
 // A picture file, or an empty image when it cannot be read.
 vk_Image LoadPicture(const fs::path& path) {
@@ -90,9 +92,10 @@ protected:
     }
 
     std::map<std::string, std::string> Environment() const {
-        return {{"XDG_DATA_HOME", folder.userData.string()},
-                {"VARNOK_FIXED_STEP", "0.02"},
-                {"VARNOK_SCREENSHOT", Screenshot().string()}};
+        std::map<std::string, std::string> environment{{"XDG_DATA_HOME", folder.userData.string()},
+                                                       {"VARNOK_SCREENSHOT", Screenshot().string()}};
+        if (!realTime) environment["VARNOK_FIXED_STEP"] = "0.02";
+        return environment;
     }
 
     fs::path LogPath() const { return folder.userData / "Varnok Sample Works" / "The Lantern House" / "logfile.txt"; }
@@ -138,6 +141,16 @@ protected:
         ASSERT_TRUE(Xdotool(At(from) + " mousedown 1 sleep 0.1 " + At(via) + " " + At(to) + " mouseup 1"));
     }
 
+    // A run of its own stopped after `frames` fixed steps, and what it showed last.
+    vk_Image ShotAfter(int frames) const {
+        auto environment = Environment();
+        environment["VARNOK_FRAMES"] = std::to_string(frames);
+        GameProcess run(gameFolder / "varnok", environment, folder.root);
+        EXPECT_TRUE(run.Started());
+        EXPECT_EQ(run.WaitForExit(60.0), std::optional<int>(0)) << run.ReadStandardError();
+        return LoadPicture(Screenshot());
+    }
+
     // Ends the game the way the desktop does and reads what it showed last.
     vk_Image StopAndLookAtScreen() {
         const auto code = game->Stop();
@@ -148,6 +161,7 @@ protected:
     TempGameFolder folder;
     std::unique_ptr<GameProcess> game;
     std::string window;
+    bool realTime = false;  // frames of real time instead of fixed steps as fast as they go
 };
 
 TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {
@@ -302,16 +316,8 @@ TEST_F(DemoGameTest, TheLanternFlickersAndTheWindmillCarriesItsSparkRound) {
     // Two runs, stopped after a different number of fixed steps, with the
     // pointer off the window so that it is not drawn.
     PointerOffTheWindow();
-    auto shotAfter = [&](int frames) {
-        auto environment = Environment();
-        environment["VARNOK_FRAMES"] = std::to_string(frames);
-        GameProcess run(gameFolder / "varnok", environment, folder.root);
-        EXPECT_TRUE(run.Started());
-        EXPECT_EQ(run.WaitForExit(60.0), std::optional<int>(0)) << run.ReadStandardError();
-        return LoadPicture(Screenshot());
-    };
-    const vk_Image first = shotAfter(40);
-    const vk_Image second = shotAfter(50);
+    const vk_Image first = ShotAfter(40);
+    const vk_Image second = ShotAfter(50);
     const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
     ASSERT_TRUE(Loaded(first) && Loaded(second) && Loaded(room));
 
@@ -351,6 +357,42 @@ TEST_F(DemoGameTest, TheLanternFlickersAndTheWindmillCarriesItsSparkRound) {
     EXPECT_NEAR(fromHub(*sparkFirst), sparkRadius, 4.0);
     EXPECT_NEAR(fromHub(*sparkSecond), sparkRadius, 4.0);
     EXPECT_GT(std::hypot(sparkFirst->first - sparkSecond->first, sparkFirst->second - sparkSecond->second), 10.0);
+}
+
+TEST_F(DemoGameTest, DustDriftsInTheLampsLightAndGlintsBurstWhereAThingIsFound) {
+    PointerOffTheWindow();
+    // Two runs stopped after a different number of fixed steps: the motes move.
+    const vk_Image first = ShotAfter(40);
+    const vk_Image second = ShotAfter(50);
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(first) && Loaded(second) && Loaded(room));
+    // Nothing else moves in the lamp's light.
+    const Point dustFrom{dustCentre.x - 100, dustCentre.y - 60}, dustTo{dustCentre.x + 100, dustCentre.y + 60};
+    int moved = 0;
+    for (int y = dustFrom.y; y < dustTo.y; ++y)
+        for (int x = dustFrom.x; x < dustTo.x; ++x)
+            moved += SameColour(Colour(first, {x, y}), Colour(second, {x, y})) ? 0 : 1;
+    EXPECT_GT(moved, 20);
+
+    // In real time the glints live long enough to be caught: the game is
+    // ended as soon as the log says they burst.
+    realTime = true;
+    Start();
+    Click(heartCentre);
+    // The busy pointer holds a golden star: it goes elsewhere.
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(WaitForLog("sparkles heart")) << Log();
+    const vk_Image shot = StopAndLookAtScreen();
+    ASSERT_TRUE(Loaded(shot));
+    int glints = 0;
+    for (int y = heartCentre.y - 80; y < heartCentre.y + 80; ++y)
+        for (int x = heartCentre.x - 60; x < std::min(heartCentre.x + 60, 1024); ++x) {
+            const auto c = Colour(shot, {x, y});
+            // Gold (blue, green, red): bright red and green, little blue. The
+            // heart is pink to white, the roof dark brown.
+            if (c[2] >= 200 && c[1] >= 150 && c[0] * 10 <= c[1] * 6) ++glints;
+        }
+    EXPECT_GT(glints, 2);  // none at all without the glints
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

@@ -19,3 +19,7 @@ bool vk_MakeArt(const std::string& assetsFolder, std::string& error);
 
 // Writes a text file whole; on failure `error` names it.
 bool vk_WriteArtText(const std::filesystem::path& path, const std::string& text, std::string& error);
+
+// Writes the licence note of a folder of generated content ("LICENSE.txt"):
+// `what` ("These pictures and animations") is dedicated to the public domain.
+bool vk_WriteArtLicence(const std::filesystem::path& folder, const std::string& what, std::string& error);

@@ -72,6 +72,12 @@ function private.OnItemDown(params)
                {0, 0, at.pos_x, at.pos_y, 0.7, 2, COUNTER_X, COUNTER_Y})
     ObjAnimate(name, "alp", 0, 0, nil, {0, 0, 1, 0.7, 1, 0})
     ObjAnimate(name, "scale_xy", 0, 0, nil, {0, 0, 1, 1, 0.7, 0, 0.4, 0.4})
+    -- Glints burst where it lay; they are gone before the thing reaches the counter.
+    local sparkles = name .. "_sparkles"
+    ObjCreate(sparkles, "partsys")
+    ObjSet(sparkles, {res = "assets/particles/sparkles", pos_x = at.pos_x, pos_y = at.pos_y, input = false})
+    ObjAttach(sparkles, "attic_scene")
+    DbgTrace("sparkles " .. name)
     DbgTrace("found " .. name)
     UpdateCounter()
     if private.count == #ITEMS then Say("all_found") end
@@ -80,6 +86,7 @@ end
 function private.OnItemGone(params)
     DbgTrace("gone " .. params.sender)
     ObjDelete(params.sender)
+    ObjDelete(params.sender .. "_sparkles")
     private.flying = private.flying - 1
     UpdateCursor()
 end
