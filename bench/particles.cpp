@@ -1,8 +1,9 @@
-// Particle systems of both kinds, random emitters and scripted systems, kept
-// at 1,000, 10,000 and 50,000 live particles by a constant emission: N
-// particles of lifetime L, born at N / L a second, flying out from one point in
-// every direction at 50 to 150 pixels a second, drawn with one 8 x 8 picture
-// with soft edges and alpha blending.
+// Particle systems of the four kinds kept at 1,000, 10,000 and 50,000 live
+// particles, each particle living L, drawn with one 8 x 8 picture with soft
+// edges and alpha blending. Random emitters, scripted and emitter-table
+// systems emit from one point at N / L a second, the particles flying out in
+// every direction at 50 to 150 pixels a second; the weather is snow hanging
+// still in the camera's view of the whole canvas, N flakes in view.
 //
 // First, on the recording device: the cost per particle of one step of the
 // simulation (Process) and of drawing it into the renderer (Draw, up to the
@@ -10,20 +11,21 @@
 // window (game folder, Lua, scene, renderer, OpenGL) beside LOVE 11.4's
 // ParticleSystem at the same counts in the same run: both without a frame
 // limiter, both timing themselves after warm-up frames, each figure the
-// median of three runs. LOVE has no scripted particles: the scripted system
-// is set beside the same ParticleSystem all the same.
+// median of three runs. LOVE has one kind of particles: every kind is set
+// beside the same ParticleSystem.
 //
 // Environment: VARNOK_BENCH_COUNTS ("10000" or "1000,50000") runs only those
 // counts, VARNOK_BENCH_FRAMES the frames measured per run (120),
 // VARNOK_BENCH_PARTS "device" or "window" only that part, VARNOK_BENCH_KINDS
-// "rnd" or "scripted" only that kind, VARNOK_BENCH_KEEP keeps the game folders
-// (to profile one by hand). Arguments go to Google Benchmark.
+// "rnd", "scripted", "jan" or "atm" only that kind, VARNOK_BENCH_KEEP keeps
+// the game folders (to profile one by hand). Arguments go to Google Benchmark.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "anim/ParticleSystem.h"
@@ -58,9 +61,26 @@ constexpr int pictureSize = 8;
 // then was born in the steady state.
 constexpr int warmupFrames = static_cast<int>((lifetime + 0.5f) * 60.0f);
 
-enum class Kind { Random, Scripted };
-const char* KindName(Kind kind) { return kind == Kind::Random ? "random emitter" : "scripted"; }
-const char* KindTag(Kind kind) { return kind == Kind::Random ? "rnd" : "scripted"; }
+enum class Kind { Random, Scripted, Table, Weather };
+constexpr Kind allKinds[] = {Kind::Random, Kind::Scripted, Kind::Table, Kind::Weather};
+const char* KindName(Kind kind) {
+    switch (kind) {
+        case Kind::Random: return "random emitter";
+        case Kind::Scripted: return "scripted";
+        case Kind::Table: return "emitter table";
+        case Kind::Weather: return "weather (snow)";
+    }
+    return "?";
+}
+const char* KindTag(Kind kind) {
+    switch (kind) {
+        case Kind::Random: return "rnd";
+        case Kind::Scripted: return "scripted";
+        case Kind::Table: return "jan";
+        case Kind::Weather: return "atm";
+    }
+    return "?";
+}
 
 std::string Number(double value) {
     char text[32];
@@ -117,8 +137,75 @@ std::string ScriptedXml(int count) {
            "<process>if ps_state == 0 then CreateEmitter('e', 0, 0); ps_state = 1 end</process></ps>";
 }
 
+// The emitter-table file: a burst every step of 1/60 s of N / (60 L)
+// particles whose life is L (in frames of 0.017 s), flying out at up to 2.5
+// pixels a frame each way (150 a second).
+std::string EmitterTableXml(int count) {
+    std::string xml = "<ps type=\"jan\"><emit res=\"assets/dot\"";
+    const std::pair<const char*, double> numbers[] = {
+        {"lifetime", lifetime / 0.017},
+        {"born_count", count / (60.0 * lifetime)},
+        {"speed_x_delta", 2.5},
+        {"speed_y_delta", 2.5},
+        {"speed_xf", 1},
+        {"speed_yf", 1},
+        {"gravf", 1},
+        {"scale_x", 1},
+        {"scale_y", 1},
+        {"scale_xf", 1},
+        {"scale_yf", 1},
+        {"grotatef", 1},
+        {"rotatef", 1},
+        {"alpha", 1},
+        {"color_r", 255},
+        {"color_g", 255},
+        {"color_b", 255},
+    };
+    for (const auto& [name, value] : numbers) xml += std::string(" ") + name + "=\"" + Number(value) + "\"";
+    // Every other parameter of the table is 0.
+    for (const char* name :
+         {"lifetime_delta", "delay", "delay_delta", "delay_init", "born_count_delta", "gflag", "course", "pos_x",
+          "pos_y", "pos_x_delta", "pos_y_delta", "speed_x", "speed_y", "grav", "grotate", "grotate_delta",
+          "grotate_speed", "grotate_speed_delta", "scale_mode", "scale_x_delta", "scale_y_delta", "scale_x_speed",
+          "scale_y_speed", "scale_x_speed_delta", "scale_y_speed_delta", "rotate", "rotate_delta", "rotate_speed",
+          "rotate_speed_delta", "alpha_delta", "alpha_speed", "alpha_speed_delta", "alpha_peak", "alpha_mode",
+          "color_r_delta", "color_r_speed", "color_r_speed_delta", "color_g_delta", "color_g_speed",
+          "color_g_speed_delta", "color_b_delta", "color_b_speed", "color_b_speed_delta", "blend"})
+        xml += std::string(" ") + name + "=\"0\"";
+    return xml + "/></ps>";
+}
+
+// The weather file: snow that hangs still (no gravity, wind or scatter) in a
+// camera view of the whole canvas, each flake living L. The density is set
+// so that N flakes are in view: the volume in which a flake shows is worked
+// out over the depth, with the bounds the projection keeps (the view widened
+// by 0.1 at either side, 0.2 above and 0.1 below).
+std::string WeatherXml(int count) {
+    constexpr double nearZ = 1.0, farZ = 10.0, w = 1024.0, h = 768.0;
+    const double boxX = farZ * w / 768.0 * 0.5, boxY = farZ * h / 768.0 * 0.5;
+    double shown = 0.0;
+    constexpr int slices = 1000;
+    for (int i = 0; i < slices; ++i) {
+        const double z = nearZ + (farZ - nearZ) * (i + 0.5) / slices;
+        const double halfX = std::min(boxX, z * (w / 768.0 * 0.5 + 0.1) / 0.75);
+        const double rows = std::min(boxY, z * (h / 768.0 * 0.5 + 0.2)) + std::min(boxY, z * (h / 768.0 * 0.5 + 0.1));
+        shown += 2.0 * halfX * rows * (farZ - nearZ) / slices;
+    }
+    const double density = count / (shown * lifetime);
+    return "<ps type=\"atm\"><emit res=\"assets/dot\" type=\"0\" near_z=\"1\" far_z=\"10\" scr_clip_size_x=\"1024\" "
+           "scr_clip_size_y=\"768\" gravity_force_y=\"0\" rand_wind_max_force=\"0\" deviation=\"0\" "
+           "particle_scale=\"4\" fast_start=\"0\" particle_life_time=\"" +
+           Number(lifetime) + "\" dencity=\"" + Number(density) + "\"/></ps>";
+}
+
 std::string ParticleXml(Kind kind, int count) {
-    return kind == Kind::Random ? RandomEmitterXml(count) : ScriptedXml(count);
+    switch (kind) {
+        case Kind::Random: return RandomEmitterXml(count);
+        case Kind::Scripted: return ScriptedXml(count);
+        case Kind::Table: return EmitterTableXml(count);
+        case Kind::Weather: return WeatherXml(count);
+    }
+    return "";
 }
 
 std::string ResName(Kind kind, int count) { return std::string("assets/") + KindTag(kind) + std::to_string(count); }
@@ -140,9 +227,10 @@ std::vector<int> Counts() {
 
 std::vector<Kind> Kinds() {
     const char* only = std::getenv("VARNOK_BENCH_KINDS");
-    if (only && std::strcmp(only, "rnd") == 0) return {Kind::Random};
-    if (only && std::strcmp(only, "scripted") == 0) return {Kind::Scripted};
-    return {Kind::Random, Kind::Scripted};
+    std::vector<Kind> kinds;
+    for (const Kind kind : allKinds)
+        if (!only || std::strcmp(only, KindTag(kind)) == 0) kinds.push_back(kind);
+    return kinds;
 }
 
 bool PartWanted(const char* part) {
@@ -369,7 +457,7 @@ void RunWindowPart(const fs::path& work, int frames) {
                             (loveMs - loveEmpty) / (engineMs - engineEmpty));
         }
     }
-    std::printf("LOVE has no scripted particles: the scripted rows set it beside the same ParticleSystem.\n");
+    std::printf("LOVE has one kind of particles: every kind is set beside the same ParticleSystem.\n");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // What the two particle-system targets share: a private game folder with the
-// pictures files may name, the scene rig of the scene targets, and one run of a system loaded from the bytes: it plays, pauses, stops and
-// restarts, moves in free mode, loses the mask object it was given, and is
+// pictures files may name, the scene rig of the scene targets, and one run of
+// a system loaded from the bytes: it plays, pauses, stops and restarts, moves
+// in free mode, loses the mask object it was given, and is
 // drawn after every step. Whatever the file says, the system stays within its
-// bounds, and no draw hands the device an index past its vertices.
+// bounds, and no draw hands the device an index past its vertices or a
+// vertex that is not a finite number.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +13,10 @@
 #include <fstream>
 #include <string>
 
+#include "anim/EmitterTable.h"
 #include "anim/ParticleSystem.h"
 #include "anim/RandomEmitter.h"
+#include "anim/Weather.h"
 #include "render/ImageFile.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -49,20 +53,26 @@ inline void Initialize() {
 }
 
 inline void Check(const vk_ParticleSystem& system) {
-    const auto* rnd = dynamic_cast<const vk_PartSysImpl_Rnd*>(system.GetImpl());
-    if (!rnd) return;
-    size_t live = 0;
-    for (const std::vector<SEmitter*>* list : {&rnd->GetActive(), &rnd->GetPending()})
-        for (const SEmitter* emitter : *list) live += emitter->particles.size();
-    if (live > vk_PartSysImpl_Rnd::maxParticles) std::abort();
-    if (rnd->GetInstanceCount() > vk_PartSysImpl_Rnd::maxInstances) std::abort();
+    const vk_PartSysImpl* impl = system.GetImpl();
+    if (!impl) return;
+    if (const auto* rnd = dynamic_cast<const vk_PartSysImpl_Rnd*>(impl)) {
+        size_t live = 0;
+        for (const std::vector<SEmitter*>* list : {&rnd->GetActive(), &rnd->GetPending()})
+            for (const SEmitter* emitter : *list) live += emitter->particles.size();
+        if (live > vk_PartSysImpl_Rnd::maxParticles) std::abort();
+        if (rnd->GetInstanceCount() > vk_PartSysImpl_Rnd::maxInstances) std::abort();
+    } else if (dynamic_cast<const vk_PartSysImpl_Jan*>(impl)) {
+        if (impl->GetParticleCount() > vk_PartSysImpl_Jan::maxParticles) std::abort();
+    } else if (dynamic_cast<const vk_PartSysImpl_Atm*>(impl)) {
+        if (impl->GetParticleCount() > vk_PartSysImpl_Atm::maxParticles) std::abort();
+    }
 }
 
 inline void StepAndDraw(vk_ParticleSystem& system, float seconds) {
     SceneFuzzRig& rig = SceneFuzzRig::Get();
     rig.Step(seconds);
     Check(system);
-    rig.DrawAndCheck();
+    rig.DrawAndCheck(true);
 }
 
 // Writes the bytes as the system's file (`extension` ".prst" or ".xml") and runs it.

@@ -2,8 +2,10 @@
 // What the targets that play scene objects share: the engine parts a scene
 // needs (file manager, resource cache, a renderer on a recording device, the
 // scene), alive for the whole run, a time step, and a drawn frame checked for
-// indices past the vertices the device was given.
+// indices past the vertices the device was given (and, when asked, for
+// vertices that are not finite numbers).
 
+#include <cmath>
 #include <cstdlib>
 
 #include "assets/FileManager.h"
@@ -25,14 +27,21 @@ public:
 
     void Step(float seconds) { scene.ProcessScene({seconds, seconds, 0.0f}); }
 
-    void DrawAndCheck() {
+    // With `finite`, a vertex position or texture coordinate that is not a
+    // finite number fails too.
+    void DrawAndCheck(bool finite = false) {
         device.submissions.clear();
         render.BeginDraw();
         scene.Draw(render);
         render.EndDraw();
-        for (const vk_RecordingDevice::Submission& submission : device.submissions)
+        for (const vk_RecordingDevice::Submission& submission : device.submissions) {
             for (uint16_t index : submission.indices)
                 if (index >= submission.vertices.size()) std::abort();
+            if (!finite) continue;
+            for (const vk_DeviceVertex& v : submission.vertices)
+                if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) || !std::isfinite(v.v))
+                    std::abort();
+        }
     }
 
 private:

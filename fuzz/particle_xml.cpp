@@ -1,5 +1,6 @@
-// Random-emitter particle files in XML over arbitrary bytes: any numbers, any
-// curves, masks, links to nothing or to themselves, types nobody knows.
+// Particle files in XML over arbitrary bytes: random emitters with any
+// numbers, curves, masks and links to nothing or to themselves, emitter tables
+// and weather with any numbers or none, types nobody knows.
 // Loading never fails hard, and the system that loads plays and draws within
 // its bounds. Files that select the scripted system are left to that
 // system's own tests: their Lua is not what this target looks at.

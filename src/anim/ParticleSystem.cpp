@@ -2,13 +2,16 @@
 
 #include <tinyxml2.h>
 
+#include "anim/EmitterTable.h"
 #include "anim/RandomEmitter.h"
 #include "anim/ScriptedParticles.h"
 #include "anim/Serialization.h"
+#include "anim/Weather.h"
 #include "assets/BinaryReader.h"
 #include "assets/FileManager.h"
 #include "assets/XmlAttributes.h"
 #include "foundation/Log.h"
+#include "render/Texture.h"
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 
@@ -62,6 +65,29 @@ vk_Object* vk_ObjectLink::Get() const {
     return scene ? scene->FindObject(name) : nullptr;
 }
 
+// ---- the mask point --------------------------------------------------------------------
+
+int32_t vk_PartSysImpl::PointFromMask(float& x, float& y) {
+    x = y = 0.0f;
+    vk_Object* mask = maskObject.Get();
+    const auto texture = mask ? std::dynamic_pointer_cast<vk_Texture>(mask->GetMainResource()) : nullptr;
+    if (!texture || !(texture->width >= 1.0f && texture->height >= 1.0f && texture->width < 65536.0f &&
+                      texture->height < 65536.0f))
+        return 0;
+    const auto w = static_cast<uint32_t>(texture->width), h = static_cast<uint32_t>(texture->height);
+    const vk_DrawState identity;
+    for (int32_t attempt = 0; attempt < maskAttempts; ++attempt) {
+        const float px = static_cast<float>(random.Next() % w) - texture->width * 0.5f;
+        const float py = static_cast<float>(random.Next() % h) - texture->height * 0.5f;
+        if (texture->HitTest(px, py, identity)) {
+            const vk_Matrix m = mask->ComputeDrawState(identity, vk_TransformParts::All).matrix;
+            m.TransformPoint(px, py, x, y);
+            return attempt + 1;
+        }
+    }
+    return maskAttempts;
+}
+
 // ---- the object ------------------------------------------------------------------------
 
 vk_ParticleSystem::~vk_ParticleSystem() {
@@ -111,10 +137,10 @@ void vk_ParticleSystem::LoadXmlFile(const std::string& path) {
         impl = std::make_unique<vk_PartSysImpl_Rnd>();
     } else if (type == "complex") {
         impl = std::make_unique<vk_PartSysImpl_Complex>();
-    } else if (type == "jan" || type == "atm") {
-        // These kinds have implementations of their own, which this engine
-        // does not have yet: say once why nothing shows.
-        LogMessage("Warning: the particle system %s of type '%s' is not played.", path.c_str(), type.c_str());
+    } else if (type == "jan") {
+        impl = std::make_unique<vk_PartSysImpl_Jan>();
+    } else if (type == "atm") {
+        impl = std::make_unique<vk_PartSysImpl_Atm>();
     }
     if (!impl) return;
     impl->owner = this;

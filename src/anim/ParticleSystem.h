@@ -84,7 +84,17 @@ public:
     vk_ObjectLink maskObject;  // set by "PartSysSetMaskObj"; not owned
     vk_ParticleRandom random;
 
+    // Tries that a search for an opaque point of the mask object makes
+    // before it gives up: a picture with few or no opaque pixels.
+    static constexpr int32_t maskAttempts = 1000;
+
 protected:
+    // A random opaque point of the mask object's picture, mapped by the mask
+    // object's own transform (against the identity state) into (x, y); (0, 0)
+    // when there is no mask object, it has no picture, or no opaque point was
+    // found. Answers the number of tries made.
+    int32_t PointFromMask(float& x, float& y);
+
     bool playing = false;
     bool paused = false;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "anim/Animation.h"
+#include "anim/ParticleQuads.h"
 #include "assets/FileManager.h"
 #include "assets/XmlAttributes.h"
 #include "foundation/Log.h"
@@ -353,30 +354,12 @@ void vk_PartSysImpl_Rnd::DrawEmitter(vk_Render& render, const vk_DrawState& stat
     vk_DrawState drawn = state;
     drawn.blendMode = static_cast<vk_BlendMode>(e.blendmode);
     drawn.frame = e.frame_index;
-    const vk_Rect rect = e.texture->GetFrameRect(drawn);
-    const vk_Rect uv = e.texture->GetUV(drawn);
-    const float corners[4][4] = {
-        {rect.x, rect.y, uv.x, uv.y},
-        {rect.x + rect.w, rect.y, uv.x + uv.w, uv.y},
-        {rect.x, rect.y + rect.h, uv.x, uv.y + uv.h},
-        {rect.x + rect.w, rect.y + rect.h, uv.x + uv.w, uv.y + uv.h},
-    };
-    constexpr int order[6] = {0, 1, 2, 3, 2, 1};
+    const vk_ParticleQuads quads(*e.texture, drawn);
     vertices.Clear();
     vertices.vertices.reserve(e.particles.size() * 6);
-    for (const SParticle& p : e.particles) {
-        const float c = std::cos(p.rotation), s = std::sin(p.rotation);
-        const float red = state.red * p.red, green = state.green * p.green, blue = state.blue * p.blue;
-        const float alpha = state.alpha * p.alpha;
-        for (int index : order) {
-            const float* corner = corners[index];
-            const float ax = corner[0] * p.scaleX, ay = corner[1] * p.scaleY;
-            float x = ax * c + ay * s + p.x;
-            float y = ay * c - ax * s + p.y;
-            if (!free) state.matrix.TransformPoint(x, y, x, y);
-            vertices.AddVertex(x, y, corner[2], corner[3], red, green, blue, alpha);
-        }
-    }
+    for (const SParticle& p : e.particles)
+        quads.Add(vertices, p.x, p.y, p.scaleX, p.scaleY, p.rotation, state.red * p.red, state.green * p.green,
+                  state.blue * p.blue, state.alpha * p.alpha, free ? nullptr : &state.matrix);
     drawn.matrix = vk_Matrix();
     render.DrawVertices(e.texture, vertices, drawn);
 }

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 #include <tinyxml2.h>
 
+#include "anim/ParticleQuads.h"
 #include "foundation/Log.h"
 #include "render/ResourceCache.h"
 
@@ -30,9 +31,6 @@ constexpr int64_t callCost = 100;
 // Birth scripts that make particles whose birth scripts make particles...:
 // nesting stops here, well before the C stack is in any danger.
 constexpr int32_t maxScriptDepth = 64;
-// "GetPosFromMask" gives up on a picture with few or no opaque pixels.
-constexpr int32_t maskAttempts = 1000;
-
 const char* const propertyNames[vk_PartSysImpl_Complex::propertyCount] = {
     "vk_pos_x", "vk_pos_y", "vk_pos_z", "vk_scale_x", "vk_scale_y",
     "vk_angle", "vk_alpha", "vk_color_r", "vk_color_g", "vk_color_b",
@@ -530,24 +528,7 @@ int vk_PartSysImpl_Complex::ObjGet(lua_State* L) {
 
 int vk_PartSysImpl_Complex::GetPosFromMask(lua_State* L) {
     float x = 0.0f, y = 0.0f;
-    vk_Object* mask = maskObject.Get();
-    const auto texture = mask ? std::dynamic_pointer_cast<vk_Texture>(mask->GetMainResource()) : nullptr;
-    if (texture && texture->width >= 1.0f && texture->height >= 1.0f && texture->width < 65536.0f &&
-        texture->height < 65536.0f) {
-        const auto w = static_cast<uint32_t>(texture->width), h = static_cast<uint32_t>(texture->height);
-        const vk_DrawState identity;
-        int32_t attempt = 0;
-        for (; attempt < maskAttempts; ++attempt) {
-            const float px = static_cast<float>(random.Next() % w) - texture->width * 0.5f;
-            const float py = static_cast<float>(random.Next() % h) - texture->height * 0.5f;
-            if (texture->HitTest(px, py, identity)) {
-                const vk_Matrix m = mask->ComputeDrawState(identity, vk_TransformParts::All).matrix;
-                m.TransformPoint(px, py, x, y);
-                break;
-            }
-        }
-        Spend(attempt + 1);
-    }
+    if (const int32_t attempts = PointFromMask(x, y)) Spend(attempts);
     lua_createtable(L, 0, 2);
     lua_pushnumber(L, x);
     lua_setfield(L, -2, "x");
@@ -591,33 +572,17 @@ void vk_PartSysImpl_Complex::Draw(vk_Render& render, const vk_DrawState& state) 
     // Every particle is drawn with the first definition's picture.
     if (definitions.empty() || !definitions[0].texture || particles.empty()) return;
     const std::shared_ptr<vk_Texture>& texture = definitions[0].texture;
-    const vk_Rect frame = texture->GetFrameRect(state);
-    const vk_Rect uv = texture->GetUV(state);
-    const float x0 = frame.x, y0 = frame.y, x1 = frame.x + frame.w, y1 = frame.y + frame.h;
-    const float u0 = uv.x, v0 = uv.y, u1 = uv.x + uv.w, v1 = uv.y + uv.h;
+    const vk_ParticleQuads quads(*texture, state);
     vertices.Clear();
     for (const auto& particle : particles) {
         const Particle& p = *particle;
-        // Scale, then rotate, then translate, in the row-vector convention.
-        const float c = std::cos(p.angle), s = std::sin(p.angle);
-        const float m11 = p.scale_x * c, m12 = -p.scale_x * s;
-        const float m21 = p.scale_y * s, m22 = p.scale_y * c;
         float tx = p.x + p.pos_x, ty = p.y + p.pos_y;
         if (p.independent) {
             tx *= state.matrix.m[0][0];
             ty *= state.matrix.m[1][1];
         }
-        const float red = p.red * state.red, green = p.green * state.green, blue = p.blue * state.blue;
-        const float alpha = p.alpha * state.alpha;
-        auto corner = [&](float cx, float cy, float u, float v) {
-            vertices.AddVertex(cx * m11 + cy * m21 + tx, cx * m12 + cy * m22 + ty, u, v, red, green, blue, alpha);
-        };
-        corner(x0, y0, u0, v0);
-        corner(x1, y0, u1, v0);
-        corner(x0, y1, u0, v1);
-        corner(x1, y1, u1, v1);
-        corner(x0, y1, u0, v1);
-        corner(x1, y0, u1, v0);
+        quads.Add(vertices, tx, ty, p.scale_x, p.scale_y, p.angle, p.red * state.red, p.green * state.green,
+                  p.blue * state.blue, p.alpha * state.alpha);
     }
     render.DrawVertices(texture, vertices, state);
 }

@@ -14,6 +14,7 @@
 
 #include "anim/ParticleSystem.h"
 #include "anim/RandomEmitter.h"
+#include "anim/VertexLog.h"
 #include "assets/StringStore.h"
 #include "engine/EngineScriptApi.h"
 #include "foundation/Mediator.h"
@@ -100,20 +101,6 @@ std::string File(const std::string& fields, const std::string& type = "rnd") {
 }
 
 }  // namespace prst
-
-// Remembers the particle draws instead of drawing them.
-struct VertexLog : vk_Render {
-    void DrawVertices(const vk_TextureRef& texture, const vk_VertexList& vertices, const vk_DrawState& state) override {
-        draws.push_back({texture, vertices, state, IsBatching()});
-    }
-    struct Draw {
-        vk_TextureRef texture;
-        vk_VertexList vertices;
-        vk_DrawState state;
-        bool batching;
-    };
-    std::vector<Draw> draws;
-};
 
 class ParticleTest : public ::testing::Test, public TextureFixture {
 protected:
@@ -544,6 +531,28 @@ TEST_F(ParticleTest, EachEmitterDrawsItsParticlesAsOneListOfQuads) {
     EXPECT_FLOAT_EQ(maxY, 52.0f);
 }
 
+// Numbers that overflow (a scale of 3e38 on a 4-pixel picture puts its
+// corners past the float range) leave those particles undrawn; the others
+// still draw, and no vertex is ever NaN or infinite.
+TEST_F(ParticleTest, ParticlesBeyondTheFloatRangeAreNotDrawn) {
+    folder.Write("assets/ps/huge.xml",
+                 Ps(Emit("name=\"sane\" playing=\"1\" lifetime=\"10\" res=\"spark\"",
+                         Const("part_count", 1) + Const("part_lifetime", 100) + Particles(Visible())) +
+                    Emit("name=\"scaled\" playing=\"1\" lifetime=\"10\" res=\"spark\"",
+                         Const("part_count", 1) + Const("part_lifetime", 100) + Particles(Visible(3e38f)))));
+    Make("huge", "assets/ps/huge");
+    Frames(3);
+    VertexLog render;
+    scene.Draw(render);
+    size_t drawn = 0;
+    for (const VertexLog::Draw& draw : render.draws)
+        for (const vk_Vertex& v : draw.vertices.vertices) {
+            ++drawn;
+            EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << v.x << ", " << v.y;
+        }
+    EXPECT_EQ(drawn, 6u);  // the sane emitter's one particle
+}
+
 TEST_F(ParticleTest, EmittersOfOnePictureAndBlendModeShareOneDeviceDraw) {
     vk_Render_Impl render{device, nullptr};
     render.Init(1024, 768);
@@ -788,10 +797,6 @@ TEST_F(ParticleTest, BrokenXmlLeavesNoSystemAndSaysWhatItMust) {
         {"garbage", "<ps type=\"rnd\"", false, nullptr},
         {"other_root", "<grid/>", false, nullptr},
         {"unknown", "<ps type=\"fire\"/>", false, nullptr},
-        {"jan", "<ps type=\"jan\"/>", false,
-         "Warning: the particle system assets/ps/jan.xml of type 'jan' is not played."},
-        {"atm", "<ps type=\"atm\"/>", false,
-         "Warning: the particle system assets/ps/atm.xml of type 'atm' is not played."},
         {"odd_values", "<ps type=\"rnd\" ver=\"x\"><emit lifetime=\"soon\" playing=\"1\"><part_count><p/><p t=\"-1\"/>"
                        "</part_count><particles><emit_link name=\"nobody\" fraction=\"1\"/></particles></emit>"
                        "<unknown/></ps>",

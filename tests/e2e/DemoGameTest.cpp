@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -47,6 +48,14 @@ constexpr Point windmillHub{120, 256};
 constexpr double sparkRadius = 52.1;
 // The middle of the dust in the lamp's light.
 constexpr Point dustCentre{372, 440};
+// The smoke rises from the lantern's cap, above its frames.
+constexpr Point smokeFrom{lanternFoot.x - 30, 230}, smokeTo{lanternFoot.x + 30, 300};
+// The window's glass, where the weather shows: its upper part, clear of
+// the hidden star and the windmill; the wall above the window frame, where
+// the weather must not show; one glazing bar, drawn over the weather.
+constexpr Point glassFrom{96, 90}, glassTo{314, 145};
+constexpr Point aboveWindowFrom{96, 60}, aboveWindowTo{314, 79};
+constexpr Point barFrom{203, 96}, barTo{208, 145};
 
 // A picture file, or an empty image when it cannot be read.
 vk_Image LoadPicture(const fs::path& path) {
@@ -94,7 +103,7 @@ protected:
     std::map<std::string, std::string> Environment() const {
         std::map<std::string, std::string> environment{{"XDG_DATA_HOME", folder.userData.string()},
                                                        {"VARNOK_SCREENSHOT", Screenshot().string()}};
-        if (!realTime) environment["VARNOK_FIXED_STEP"] = "0.02";
+        if (!fixedStep.empty()) environment["VARNOK_FIXED_STEP"] = fixedStep;
         return environment;
     }
 
@@ -161,7 +170,9 @@ protected:
     TempGameFolder folder;
     std::unique_ptr<GameProcess> game;
     std::string window;
-    bool realTime = false;  // frames of real time instead of fixed steps as fast as they go
+    // Seconds of game time a frame, the frames going as fast as they can;
+    // empty: frames of real time.
+    std::string fixedStep = "0.02";
 };
 
 TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {
@@ -312,7 +323,7 @@ TEST_F(DemoGameTest, ThePointerIsAHandOverThingsAndBusyWhileAFoundThingFlies) {
     EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
 }
 
-TEST_F(DemoGameTest, TheLanternFlickersAndTheWindmillCarriesItsSparkRound) {
+TEST_F(DemoGameTest, TheLanternFlickersAndSmokesAndTheWindmillCarriesItsSparkRound) {
     // Two runs, stopped after a different number of fixed steps, with the
     // pointer off the window so that it is not drawn.
     PointerOffTheWindow();
@@ -329,6 +340,7 @@ TEST_F(DemoGameTest, TheLanternFlickersAndTheWindmillCarriesItsSparkRound) {
         return count;
     };
     EXPECT_GT(differing({lanternFoot.x - 20, lanternFoot.y - 76}, {lanternFoot.x + 20, lanternFoot.y}), 20);
+    EXPECT_GT(differing(smokeFrom, smokeTo), 20);
     EXPECT_GT(differing({windmillHub.x - 70, windmillHub.y - 70}, {windmillHub.x + 70, windmillHub.y + 70}), 200);
     // The rest of the room stands still: the empty wall is the same in both.
     EXPECT_EQ(differing({emptyWall.x - 40, emptyWall.y - 30}, {emptyWall.x, emptyWall.y}), 0);
@@ -374,9 +386,10 @@ TEST_F(DemoGameTest, DustDriftsInTheLampsLightAndGlintsBurstWhereAThingIsFound) 
             moved += SameColour(Colour(first, {x, y}), Colour(second, {x, y})) ? 0 : 1;
     EXPECT_GT(moved, 20);
 
-    // In real time the glints live long enough to be caught: the game is
-    // ended as soon as the log says they burst.
-    realTime = true;
+    // In steps of 2 ms the glints live for hundreds of frames, long enough
+    // to be caught however busy the machine: the game is ended as soon as
+    // the log says they burst.
+    fixedStep = "0.002";
     Start();
     Click(heartCentre);
     // The busy pointer holds a golden star: it goes elsewhere.
@@ -393,6 +406,61 @@ TEST_F(DemoGameTest, DustDriftsInTheLampsLightAndGlintsBurstWhereAThingIsFound) 
             if (c[2] >= 200 && c[1] >= 150 && c[0] * 10 <= c[1] * 6) ++glints;
         }
     EXPECT_GT(glints, 2);  // none at all without the glints
+}
+
+// Counts the pixels of [from, to) for which `chosen(x, y)` holds, and among
+// them those whose neighbour below, or to the right, is chosen as well.
+struct Pixels {
+    int count = 0, belowToo = 0, rightToo = 0;
+};
+template <class Chosen>
+Pixels CountPixels(Point from, Point to, Chosen&& chosen) {
+    Pixels pixels;
+    for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) {
+            if (!chosen(x, y)) continue;
+            ++pixels.count;
+            pixels.belowToo += y + 1 < to.y && chosen(x, y + 1) ? 1 : 0;
+            pixels.rightToo += x + 1 < to.x && chosen(x + 1, y) ? 1 : 0;
+        }
+    return pixels;
+}
+
+TEST_F(DemoGameTest, RainFallsBehindTheWindowAndTurnsToSnowWhenTheAtticIsOpened) {
+    PointerOffTheWindow();
+    // Two runs stopped after a different number of fixed steps: the rain
+    // falls in streaks, seen only through the glass and behind its bars.
+    const vk_Image first = ShotAfter(40);
+    const vk_Image second = ShotAfter(50);
+    ASSERT_TRUE(Loaded(first) && Loaded(second));
+    auto moved = [&](int x, int y) { return !SameColour(Colour(first, {x, y}), Colour(second, {x, y})); };
+    const Pixels rain = CountPixels(glassFrom, glassTo, moved);
+    EXPECT_GT(rain.count, 50);
+    // Streaks run down: far more pixels continue below than to the side.
+    EXPECT_GT(rain.belowToo, 2 * rain.rightToo) << rain.belowToo << " below, " << rain.rightToo << " right";
+    EXPECT_EQ(CountPixels(aboveWindowFrom, aboveWindowTo, moved).count, 0);
+    EXPECT_EQ(CountPixels(barFrom, barTo, moved).count, 0);
+
+    // Opened, the attic lets the draught in and outside it snows: white
+    // flakes where the night sky of the room's picture is dark.
+    fixedStep.clear();
+    Start();
+    Drag(keyShaft, {keyShaft.x + 20, keyShaft.y}, lockBody);
+    ASSERT_TRUE(WaitForLog("weather snow")) << Log();
+    ASSERT_TRUE(Xdotool(At(emptyWall) + " sleep 1"));
+    const vk_Image shot = StopAndLookAtScreen();
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(room));
+    auto white = [](const std::array<int, 4>& c) { return std::min({c[0], c[1], c[2]}) >= 150; };
+    auto dark = [](const std::array<int, 4>& c) { return std::max({c[0], c[1], c[2]}) < 110; };
+    const Pixels snow = CountPixels(glassFrom, glassTo, [&](int x, int y) {
+        return white(Colour(shot, {x, y})) && dark(Colour(room, {x, y}));
+    });
+    EXPECT_GT(snow.count, 10);  // none without the snow: rain is never this white
+    EXPECT_EQ(CountPixels(aboveWindowFrom, aboveWindowTo,
+                          [&](int x, int y) { return !SameColour(Colour(shot, {x, y}), Colour(room, {x, y})); })
+                  .count,
+              0);
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

@@ -113,8 +113,20 @@ void PaintFloor(Canvas& room) {
         });
 }
 
+const Rgba kWindowFrame{0.34f, 0.21f, 0.12f};
+
+// The cross of the window's glazing bars, within `area` of the canvas.
+void PaintGlazingBars(Canvas& canvas, Area area) {
+    canvas.Shape(
+        area,
+        [](V2 p) {
+            return Union(Box(p, {205.0f, 200.0f}, {4.0f, 116.0f}), Box(p, {205.0f, 200.0f}, {111.0f, 4.0f}));
+        },
+        [](V2 p) { return Wood(kWindowFrame, p, 1.5f, 6.0f); }, 1.5f, 0.6f);
+}
+
 void PaintWindow(Canvas& room) {
-    const Rgba frame{0.34f, 0.21f, 0.12f};
+    const Rgba frame = kWindowFrame;
     room.Shape(
         Area{70, 60, 340, 340},
         [](V2 p) {
@@ -168,13 +180,7 @@ void PaintWindow(Canvas& room) {
                 return Rgba{0.95f, 0.7f, 0.3f};
             });
 
-    // Glazing bars and the sill.
-    room.Shape(
-        Area{90, 80, 320, 320},
-        [](V2 p) {
-            return Union(Box(p, {205.0f, 200.0f}, {4.0f, 116.0f}), Box(p, {205.0f, 200.0f}, {111.0f, 4.0f}));
-        },
-        [&](V2 p) { return Wood(frame, p, 1.5f, 6.0f); }, 1.5f, 0.6f);
+    PaintGlazingBars(room, Area{90, 80, 320, 320});
     room.Shape(
         Area{60, 318, 350, 350},
         [](V2 p) {
@@ -295,19 +301,33 @@ void PaintTableAndLamp(Canvas& room) {
         1.5f, 0.7f);
 }
 
+// Dark corners, and a darker strip at the bottom where the counter text goes.
+void Vignette(Canvas& canvas) {
+    canvas.Darken([](V2 p) {
+        const float dx = (p.x - 512.0f) / 560.0f;
+        const float dy = (p.y - 400.0f) / 460.0f;
+        const float vignette = 1.0f - 0.45f * Clamp01(dx * dx + dy * dy);
+        return vignette * (1.0f - 0.5f * Smooth(690.0f, 712.0f, p.y));
+    });
+}
+
 void PaintRoom(Canvas& room) {
     PaintWall(room);
     PaintFloor(room);
     PaintWindow(room);
     PaintShelf(room);
     PaintTableAndLamp(room);
-    room.Darken([](V2 p) {
-        // Dark corners, and a darker strip at the bottom where the counter text goes.
-        const float dx = (p.x - 512.0f) / 560.0f;
-        const float dy = (p.y - 400.0f) / 460.0f;
-        const float vignette = 1.0f - 0.45f * Clamp01(dx * dx + dy * dy);
-        return vignette * (1.0f - 0.5f * Smooth(690.0f, 712.0f, p.y));
-    });
+    Vignette(room);
+}
+
+// The glazing bars alone, to draw over the weather seen through the glass;
+// the picture's middle is the window's.
+bool WriteWindowBars(const std::filesystem::path& pictures, std::string& error) {
+    Canvas bars(232, 240);
+    bars.origin = {-89.0f, -80.0f};  // canvas coordinates of the room
+    PaintGlazingBars(bars, bars.All());
+    Vignette(bars);
+    return bars.Write(pictures / "window_bars.png", error);
 }
 
 // ---------------------------------------------------------------------------
@@ -830,7 +850,7 @@ bool vk_MakeArt(const std::string& assetsFolder, std::string& error) {
 
     Canvas room(kRoomWidth, kRoomHeight, Rgba{0.0f, 0.0f, 0.0f, 1.0f});
     PaintRoom(room);
-    if (!room.Write(pictures / "room.png", error)) return false;
+    if (!room.Write(pictures / "room.png", error) || !WriteWindowBars(pictures, error)) return false;
 
     for (const char* name : vk_artItemNames)
         if (!WriteItem(pictures / "items", name, error)) return false;

@@ -119,3 +119,58 @@ std::string vk_ScriptedParticlesXml(const vk_ScriptedSystemDescription& descript
     out.CloseElement();
     return Text(out);
 }
+
+namespace {
+
+// Every parameter of an emitter-table emitter, in the order of the table.
+const char* const emitterTableNames[] = {
+    "lifetime", "lifetime_delta", "delay", "delay_delta", "delay_init", "born_count", "born_count_delta", "gflag",
+    "course", "pos_x", "pos_y", "pos_x_delta", "pos_y_delta", "speed_x", "speed_y", "speed_x_delta",
+    "speed_y_delta", "speed_xf", "speed_yf", "grav", "gravf", "grotate", "grotate_delta", "grotate_speed",
+    "grotate_speed_delta", "grotatef", "scale_mode", "scale_x", "scale_y", "scale_x_delta", "scale_y_delta",
+    "scale_x_speed", "scale_y_speed", "scale_x_speed_delta", "scale_y_speed_delta", "scale_xf", "scale_yf",
+    "rotate", "rotate_delta", "rotate_speed", "rotate_speed_delta", "rotatef", "alpha", "alpha_delta",
+    "alpha_speed", "alpha_speed_delta", "alpha_peak", "alpha_mode", "color_r", "color_r_delta", "color_r_speed",
+    "color_r_speed_delta", "color_g", "color_g_delta", "color_g_speed", "color_g_speed_delta", "color_b",
+    "color_b_delta", "color_b_speed", "color_b_speed_delta", "blend",
+};
+
+void TableEmitter(tinyxml2::XMLPrinter& out, const vk_TableEmitterDescription& emitter, bool everyName) {
+    out.OpenElement("emit");
+    out.PushAttribute("res", emitter.res.c_str());
+    if (everyName) {
+        for (const char* name : emitterTableNames) {
+            const auto given = emitter.numbers.find(name);
+            Attribute(out, name, given == emitter.numbers.end() ? 0.0f : given->second);
+        }
+    }
+    for (const auto& [name, value] : emitter.numbers) {
+        bool written = false;
+        if (everyName)
+            for (const char* known : emitterTableNames) written = written || name == known;
+        if (!written) Attribute(out, name.c_str(), value);
+    }
+    out.CloseElement();
+}
+
+}  // namespace
+
+std::string vk_EmitterTableXml(const std::vector<vk_TableEmitterDescription>& emitters) {
+    tinyxml2::XMLPrinter out;
+    out.PushHeader(false, true);
+    out.OpenElement("ps");
+    out.PushAttribute("type", "jan");
+    for (const vk_TableEmitterDescription& emitter : emitters) TableEmitter(out, emitter, true);
+    out.CloseElement();
+    return Text(out);
+}
+
+std::string vk_WeatherXml(const vk_TableEmitterDescription& weather) {
+    tinyxml2::XMLPrinter out;
+    out.PushHeader(false, true);
+    out.OpenElement("ps");
+    out.PushAttribute("type", "atm");
+    TableEmitter(out, weather, false);
+    out.CloseElement();
+    return Text(out);
+}

@@ -2,9 +2,11 @@
 // Writers of the particle files the engine reads as XML: random-emitter
 // systems (named emitters whose parameters are curves over the emitter's or
 // the particle's life, each with a random variation) and scripted systems
-// (emitter definitions with Lua hooks and a system script). Each takes a
-// plain description and answers the XML text.
+// (emitter definitions with Lua hooks and a system script), emitter-table
+// systems and weather (every parameter a number in an attribute). Each takes
+// a plain description and answers the XML text.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,3 +74,20 @@ struct vk_ScriptedSystemDescription {
 };
 
 std::string vk_ScriptedParticlesXml(const vk_ScriptedSystemDescription& description);
+
+// ---------------------------------------------------------------------------
+// Emitter-table systems and weather: an "emit" element whose attributes are
+// the parameters, as numbers.
+
+struct vk_TableEmitterDescription {
+    std::string res;  // the particle picture, from the game folder
+    std::map<std::string, float> numbers;
+};
+
+// An emitter-table system ("jan"): every parameter of the table is written,
+// those the description does not give as 0, since the engine expects them all.
+std::string vk_EmitterTableXml(const std::vector<vk_TableEmitterDescription>& emitters);
+
+// A weather system ("atm"): only the parameters given are written; the engine
+// takes the others at their defaults.
+std::string vk_WeatherXml(const vk_TableEmitterDescription& weather);

@@ -117,8 +117,11 @@ function private.OnKeyDrop()
         SndPlay("assets/sounds/click", "sfx", false, true)
         Say("lock_open")
         DbgTrace("lock opened")
-        -- The draught through the opened attic blows the lantern out.
+        -- The draught through the opened attic blows the lantern out, and
+        -- outside the rain turns to snow.
         AnimPlay("attic_lantern", "gutter", private.OnLanternOut)
+        ObjSet("attic_weather", {res = "assets/particles/snow"})
+        DbgTrace("weather snow")
     else
         ObjDoNotDrop()
         private.keptInHand = true
@@ -128,6 +131,8 @@ function private.OnKeyDrop()
 end
 
 function private.OnLanternOut()
+    -- No more smoke rises; what has risen drifts on and fades.
+    PartSysStop("attic_smoke", 0)
     DbgTrace("lantern out")
 end
 
