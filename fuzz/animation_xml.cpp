@@ -2,8 +2,9 @@
 // scene shows them: loading never fails hard, any function, frame index,
 // frame rate or placement plays and draws, script calls in and out of range
 // are harmless, and a child carried by a picture may leave at any time. The
-// two targets built from this file start from the seeds of one reader each
-// (frame animations, vector-style timelines).
+// targets built from this file start from the seeds of one reader each
+// (frame animations, vector-style timelines, complex animations in XML and
+// as binary ".anm" files, the bytes then written with that extension).
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* animationName = "assets/fuzz/anim";
+#ifndef VARNOK_FUZZ_ANIMATION_EXTENSION
+#define VARNOK_FUZZ_ANIMATION_EXTENSION ".xml"
+#endif
 
 // A private game folder with the pictures files may name: "page" as a plain
 // picture and "atlas" as an atlas of two frames of it.
@@ -46,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SceneFuzzRig& rig = SceneFuzzRig::Get();
-    std::ofstream(std::string(animationName) + ".xml", std::ios::binary | std::ios::trunc)
+    std::ofstream(std::string(animationName) + VARNOK_FUZZ_ANIMATION_EXTENSION, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     auto made = std::make_unique<vk_Animation>("fuzzanim");

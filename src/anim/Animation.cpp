@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "anim/ComplexAnimation.h"
 #include "anim/FlashAnimation.h"
 #include "anim/FrameAnimation.h"
+#include "anim/Serialization.h"
 #include "assets/BinaryReader.h"
 #include "assets/FileManager.h"
 #include "foundation/Log.h"
@@ -150,6 +152,7 @@ void vk_Animation::LoadResources() {
 
 std::unique_ptr<vk_AnimImpl> vk_Animation::ImplForResource(const std::shared_ptr<vk_Resource>& resource) {
     if (std::dynamic_pointer_cast<vk_FrameAnimRes>(resource)) return std::make_unique<vk_AnimImpl_Frame>();
+    if (std::dynamic_pointer_cast<vk_ComplexAnimRes>(resource)) return std::make_unique<vk_AnimImpl_Complex>();
     return nullptr;
 }
 
@@ -158,17 +161,15 @@ void vk_Animation::Adopt(std::unique_ptr<vk_AnimImpl> made) {
     impl->owner = this;
 }
 
-// Complex animations have an implementation of their own, which this engine
-// does not have yet: their files load nothing and say so once.
-static void LogComplexAnimation(const std::string& path) {
-    LogMessage("Warning: the complex animation %s is not played.", path.c_str());
-}
-
 void vk_Animation::LoadBinaryFile(const std::string& path) {
     vk_BinaryReader reader;
     if (GetFileManager()->ReadIntoReader(path, reader) != vk_FileStatus::Ok) return;
+    // The file starts as every binary resource does: a header byte and the type string.
+    vk_BinaryDocument document(reader);
     std::string type;
-    if (reader.ReadString(type) && type == "complex") LogComplexAnimation(path);
+    if (!document.ReadTypeString(type) || type != "complex") return;
+    Adopt(std::make_unique<vk_AnimImpl_Complex>());
+    if (!impl->LoadBinary(reader)) impl.reset();
 }
 
 void vk_Animation::LoadXmlFile(const std::string& path) {
@@ -183,7 +184,7 @@ void vk_Animation::LoadXmlFile(const std::string& path) {
     if (type == "frame")
         Adopt(std::make_unique<vk_AnimImpl_Frame>());
     else if (type == "complex")
-        LogComplexAnimation(path);
+        Adopt(std::make_unique<vk_AnimImpl_Complex>());
     else if (type.empty() && root->Attribute("version") && root->Attribute("fps"))
         Adopt(std::make_unique<vk_AnimImpl_Flash>());
     if (impl) impl->LoadXml(document);

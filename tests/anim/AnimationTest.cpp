@@ -281,8 +281,7 @@ TEST_F(AnimationTest, BrokenFilesLeaveAStillObjectAndSayWhatTheyMust) {
         {"other_root", "<grid/>", false, nullptr},
         {"unknown", "<animation type=\"spline\"/>", false, nullptr},
         {"no_rate", "<animation version=\"1\"/>", false, nullptr},
-        {"complex", "<animation type=\"complex\"/>", false,
-         "Warning: the complex animation assets/anims/complex.xml is not played."},
+        {"complex", "<animation type=\"complex\"/>", true, nullptr},
         {"empty_function", "<animation type=\"frame\" frame_texture=\"flame_atlas\"><function name=\"burn\" "
                            "frametime=\"100\" loop=\"1\"/></animation>",
          true, "Warning: the function 'burn' of assets/anims/empty_function.xml has no frames and is left out."},

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -14,6 +13,7 @@
 
 #include "anim/ParticleSystem.h"
 #include "anim/RandomEmitter.h"
+#include "anim/SerialBytes.h"
 #include "anim/VertexLog.h"
 #include "assets/StringStore.h"
 #include "engine/EngineScriptApi.h"
@@ -65,24 +65,8 @@ std::string Ps(const std::string& emitters, const std::string& attributes = "ver
 
 namespace prst {
 
-std::string U8(uint8_t value) { return std::string(1, static_cast<char>(value)); }
-std::string U16(uint16_t value) { return U8(value & 0xFF) + U8(static_cast<uint8_t>(value >> 8)); }
-std::string F32(float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
-    return U16(bits & 0xFFFF) + U16(static_cast<uint16_t>(bits >> 16));
-}
-std::string Byte(uint8_t id, uint8_t value) { return U8(id) + U8(value); }
-std::string Word(uint8_t id, uint16_t value) { return U8(id) + U16(value); }
-std::string Float(uint8_t id, float value) { return U8(id) + F32(value); }
-std::string Text(uint8_t id, const std::string& text) { return U8(id) + U8(static_cast<uint8_t>(text.size())) + text; }
-// An embedded object: its fields and the terminating 0.
-std::string Object(uint8_t id, const std::string& fields) { return U8(id) + fields + U8(0); }
-// A list with a 1-byte count of field streams.
-std::string List(uint8_t id, const std::vector<std::string>& elements) {
-    std::string bytes = U8(id) + U8(static_cast<uint8_t>(elements.size()));
-    for (const std::string& element : elements) bytes += element + U8(0);
-    return bytes;
-}
+using namespace serial_bytes;
+
 // A curve: keys (t, v) without controls, which then equal the keys.
 std::string Curve(uint8_t id, const Keys& keys, float delta = 0.0f) {
     std::vector<std::string> points;
@@ -97,7 +81,7 @@ std::string Names(const std::vector<std::pair<uint16_t, std::string>>& entries) 
 }
 // A whole ".prst" file: header, type string "rnd", the system's fields.
 std::string File(const std::string& fields, const std::string& type = "rnd") {
-    return U8(1) + U8(1) + U8(static_cast<uint8_t>(type.size())) + type + fields + U8(0);
+    return serial_bytes::File(fields, type);
 }
 
 }  // namespace prst
