@@ -56,6 +56,10 @@ constexpr Point smokeFrom{lanternFoot.x - 30, 230}, smokeTo{lanternFoot.x + 30, 
 constexpr Point glassFrom{96, 90}, glassTo{314, 145};
 constexpr Point aboveWindowFrom{96, 60}, aboveWindowTo{314, 79};
 constexpr Point barFrom{203, 96}, barTo{208, 145};
+// Where snow is looked for: the glass below the first message's lines and
+// above the windmill's sails, and beside the sails down to the cup.
+constexpr Point snowFrom{96, 135}, snowTo{314, 180};
+constexpr Point snowBesideWindmillFrom{190, 180}, snowBesideWindmillTo{314, 250};
 
 // A picture file, or an empty image when it cannot be read.
 vk_Image LoadPicture(const fs::path& path) {
@@ -199,7 +203,15 @@ TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {
     ASSERT_TRUE(Loaded(shot) && Loaded(room));
     ASSERT_EQ(shot.width, 1024);
     EXPECT_TRUE(SameColour(Colour(shot, ringBand), Colour(room, ringBand)));
-    EXPECT_TRUE(SameColour(Colour(shot, starCentre), Colour(room, starCentre)));
+    // The star lay before the window, where rain falls across the room's
+    // picture: most of the pixels around its middle show the room again.
+    int roomAgain = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const Point p{starCentre.x + dx, starCentre.y + dy};
+            roomAgain += SameColour(Colour(shot, p), Colour(room, p)) ? 1 : 0;
+        }
+    EXPECT_GE(roomAgain, 25) << roomAgain;  // of 49; the star itself matches none
     EXPECT_FALSE(SameColour(Colour(shot, heartCentre), Colour(room, heartCentre)));  // still hidden there
 }
 
@@ -435,7 +447,7 @@ TEST_F(DemoGameTest, RainFallsBehindTheWindowAndTurnsToSnowWhenTheAtticIsOpened)
     ASSERT_TRUE(Loaded(first) && Loaded(second));
     auto moved = [&](int x, int y) { return !SameColour(Colour(first, {x, y}), Colour(second, {x, y})); };
     const Pixels rain = CountPixels(glassFrom, glassTo, moved);
-    EXPECT_GT(rain.count, 50);
+    EXPECT_GT(rain.count, 50) << rain.count;
     // Streaks run down: far more pixels continue below than to the side.
     EXPECT_GT(rain.belowToo, 2 * rain.rightToo) << rain.belowToo << " below, " << rain.rightToo << " right";
     EXPECT_EQ(CountPixels(aboveWindowFrom, aboveWindowTo, moved).count, 0);
@@ -453,10 +465,15 @@ TEST_F(DemoGameTest, RainFallsBehindTheWindowAndTurnsToSnowWhenTheAtticIsOpened)
     ASSERT_TRUE(Loaded(shot) && Loaded(room));
     auto white = [](const std::array<int, 4>& c) { return std::min({c[0], c[1], c[2]}) >= 150; };
     auto dark = [](const std::array<int, 4>& c) { return std::max({c[0], c[1], c[2]}) < 110; };
-    const Pixels snow = CountPixels(glassFrom, glassTo, [&](int x, int y) {
-        return white(Colour(shot, {x, y})) && dark(Colour(room, {x, y}));
-    });
-    EXPECT_GT(snow.count, 10);  // none without the snow: rain is never this white
+    // White over the dark sky, counted in the snow and in the rain (whose
+    // brightest streaks may count too) in the glass clear of the windmill,
+    // whose spark is white, and of the first message's white letters.
+    auto flakes = [&](const vk_Image& image) {
+        auto flake = [&](int x, int y) { return white(Colour(image, {x, y})) && dark(Colour(room, {x, y})); };
+        return CountPixels(snowFrom, snowTo, flake).count + CountPixels(snowBesideWindmillFrom, snowBesideWindmillTo, flake).count;
+    };
+    const int rainWhite = flakes(second);
+    EXPECT_GT(flakes(shot), rainWhite + 10) << flakes(shot) << " against " << rainWhite << " in the rain";
     EXPECT_EQ(CountPixels(aboveWindowFrom, aboveWindowTo,
                           [&](int x, int y) { return !SameColour(Colour(shot, {x, y}), Colour(room, {x, y})); })
                   .count,

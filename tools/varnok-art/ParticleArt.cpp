@@ -184,7 +184,7 @@ std::string Snow() {
         {"rand_wind_min_wait_time", 1.0f},
         {"rand_wind_max_wait_time", 4.0f},
         {"deviation", 0.15f},
-        {"dencity", 0.6f},
+        {"dencity", 1.5f},
         {"particle_scale", 6.0f},
     });
     return vk_WeatherXml(snow);
