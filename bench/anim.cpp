@@ -11,8 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,13 +18,9 @@
 #include <vector>
 
 #include "anim/Animation.h"
-#include "assets/FileManager.h"
-#include "foundation/Mediator.h"
-#include "render/RecordingDevice.h"
 #include "render/Render.h"
-#include "render/ResourceCache.h"
-#include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
+#include "support/DeviceGame.h"
 #include "support/GameRun.h"
 #include "support/RatioReporter.h"
 
@@ -70,28 +64,17 @@ std::string ComplexXml() {
            "</func></funcs></animation>";
 }
 
-// The engine singletons the animations need, without a window, over a game
-// folder of their own made in the temporary folder.
-struct World {
-    fs::path folder;
-    vk_Mediator mediator;
-    vk_RecordingDevice device;
-    std::unique_ptr<vk_FileManager> files;
-    std::unique_ptr<vk_ResourceCache> cache;
-    vk_Scene scene;
+// The animations over a game folder of their own, drawn on the recording device.
+struct World : bench::DeviceGame {
     std::unique_ptr<vk_Render_Impl> render;
     double bytesPerAnimation = 0.0;
     int subObjects = 0;
 
-    World() {
-        folder = fs::temp_directory_path() / ("varnok-bench-anim-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        fs::current_path(folder);
-        bench::WritePicture(folder / "assets/anims/part.png", 8, 8, 230, 200, 160);
-        bench::WriteText(folder / "assets/anims/limbs.xml", ComplexXml());
-        SetGraphicsDevice(&device);
-        files = std::make_unique<vk_FileManager>();
-        cache = std::make_unique<vk_ResourceCache>();
+    World()
+        : DeviceGame("anim", [](const fs::path& folder) {
+              bench::WritePicture(folder / "assets/anims/part.png", 8, 8, 230, 200, 160);
+              bench::WriteText(folder / "assets/anims/limbs.xml", ComplexXml());
+          }) {
         render = std::make_unique<vk_Render_Impl>(device, nullptr);
         render->Init(1024, 768);
 
@@ -108,16 +91,6 @@ struct World {
         scene.ProcessScene({frameStep, frameStep, 0.0f});
         bytesPerAnimation = static_cast<double>(mallinfo2().uordblks - before) / animationCount;
         subObjects = limbs * limbLength;
-    }
-    ~World() {
-        scene.GetOrigin().DeleteChildren();
-        render.reset();
-        cache.reset();
-        files.reset();
-        SetGraphicsDevice(nullptr);
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(folder, ignored);
     }
 
     // Draws one frame; answers the vertices the device was given.

@@ -37,13 +37,11 @@
 #include <vector>
 
 #include "anim/ParticleSystem.h"
-#include "assets/FileManager.h"
-#include "foundation/Mediator.h"
 #include "render/RecordingDevice.h"
 #include "render/Render.h"
-#include "render/ResourceCache.h"
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
+#include "support/DeviceGame.h"
 #include "support/GameRun.h"
 #include "support/RatioReporter.h"
 
@@ -256,26 +254,16 @@ struct Case {
     double drawingBytes = 0.0;      // more per particle once drawn (vertex lists, batch, device buffer)
 };
 
-// The engine singletons a particle system needs, without a window, over a
-// game folder of its own made in the temporary folder.
-struct World {
-    fs::path folder;
-    vk_Mediator mediator;
-    vk_RecordingDevice device;
-    std::unique_ptr<vk_FileManager> files;
-    std::unique_ptr<vk_ResourceCache> cache;
-    vk_Scene scene;
+// The particle systems over a game folder of their own, drawn on the
+// recording device.
+struct World : bench::DeviceGame {
     vk_DrawState state;
     std::vector<Case> cases;
 
-    World() {
-        folder = fs::temp_directory_path() / ("varnok-bench-particles-device-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        fs::current_path(folder);
-        bench::WritePicture(folder / "assets/dot.png", pictureSize, pictureSize, DotPixels());
-        SetGraphicsDevice(&device);
-        files = std::make_unique<vk_FileManager>();
-        cache = std::make_unique<vk_ResourceCache>();
+    World()
+        : DeviceGame("particles-device", [](const fs::path& folder) {
+              bench::WritePicture(folder / "assets/dot.png", pictureSize, pictureSize, DotPixels());
+          }) {
         state.matrix = vk_Matrix::Translation(canvasX, canvasY);
         const vk_FrameTime frame{frameStep, frameStep, 0.0f};
         for (const Kind kind : Kinds())
@@ -299,15 +287,6 @@ struct World {
                     made.drawingBytes = static_cast<double>(drawn - simulated) / made.live;
                 }
             }
-    }
-    ~World() {
-        cases.clear();
-        cache.reset();
-        files.reset();
-        SetGraphicsDevice(nullptr);
-        std::error_code ignored;
-        fs::current_path(fs::temp_directory_path(), ignored);
-        fs::remove_all(folder, ignored);
     }
 
     void DrawFrame(Case& drawn) {
