@@ -626,3 +626,101 @@ TEST_F(ComplexAnimationTest, ParticleSystemsStartOverAtEachLoopUnlessTheyRunAcro
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComplexAnimationTest, CalcTypeTakesDrawOffsetsOutOfPositionsAndGivesThemToChildren) {
+    struct Case {
+        const char* root;
+        float ax, ay;  // where the parent's origin lands
+        float bx, by;  // and the child's
+    };
+    // The parent at 100 with a line adding 10 and a draw offset of (4, 6); the
+    // child 10 from it with a draw offset of (2, 3).
+    const Case cases[] = {
+        {"", 110.0f, 0.0f, 120.0f, 0.0f},
+        {"calc_type=\"1\"", 106.0f, -6.0f, 118.0f, -3.0f},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        const std::string name = "calc" + std::to_string(n++);
+        vk_AnimImpl_Complex& impl = Load(
+            ComplexFile(
+                "<obj name=\"a\" res=\"part\" pos_x=\"100\" drawoff_x=\"4\" drawoff_y=\"6\">"
+                "<obj name=\"b\" res=\"part\" pos_x=\"10\" drawoff_x=\"2\" drawoff_y=\"3\"/></obj>",
+                Func("f", false, FuncObj("a", Line("pos_x", {{0, 10, 0}})) + FuncObj("b", Line("pos_y", {{0, 0, 0}}))),
+                c.root),
+            name);
+        Lua("AnimPlay('" + name + "', 'f')");
+        const auto [ax, ay] = Origin(*impl.FindInstance(0));
+        const auto [bx, by] = Origin(*impl.FindInstance(1));
+        EXPECT_NEAR(ax, c.ax, 1e-4);
+        EXPECT_NEAR(ay, c.ay, 1e-4);
+        EXPECT_NEAR(bx, c.bx, 1e-4);
+        EXPECT_NEAR(by, c.by, 1e-4);
+    }
+}
+
+TEST_F(ComplexAnimationTest, AFreeSystemFollowsOnlyWhatItsDependParamsName) {
+    struct Case {
+        const char* depend;
+        float x;      // the particle's middle on the canvas
+        float alpha;  // and its alpha
+    };
+    // The object sits at 50 at half alpha; its free system's one particle is
+    // born there, in the animation's space.
+    const Case cases[] = {
+        {"", 50.0f, 1.0f},
+        {"<depend_params pos_x=\"1\" alpha=\"1\"/>", 100.0f, 0.5f},  // moved once more by the object, and faded
+        {"<depend_params wobble=\"1\"/>", 50.0f, 1.0f},              // a name it does not know follows nothing
+    };
+    const std::string emitter =
+        "<ps ps_fr_index=\"0\" ver=\"1.3\"><emit name=\"e\" playing=\"1\" lifetime=\"5\" res=\"part\">"
+        "<part_count><p t=\"0\" v=\"1\"/></part_count><part_lifetime><p t=\"0\" v=\"100\"/></part_lifetime>"
+        "<particles><alpha><p t=\"0\" v=\"1\"/></alpha></particles></emit></ps>";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depend);
+        const std::string name = "dep" + std::to_string(n++);
+        Load(ComplexFile(std::string("<obj name=\"a\" pos_x=\"50\">") + c.depend + "<ps is_particle_free=\"1\"/></obj>",
+                         Func("f", false, FuncObj("a", emitter + Line("alpha", {{0, 0.5f, 0}, {10, 0.5f, 0}})))),
+             name);
+        Lua("AnimPlay('" + name + "', 'f')");
+        Frame(0.25f);
+        VertexLog log;
+        scene.Draw(log);
+        ASSERT_FALSE(log.draws.empty());
+        const auto& vertices = log.draws.back().vertices.vertices;
+        ASSERT_TRUE(!vertices.empty() && vertices.size() % 6 == 0);
+        float x = 0.0f;  // the particles do not move: they share one middle
+        for (const auto& vertex : vertices) x += vertex.x / static_cast<float>(vertices.size());
+        EXPECT_NEAR(x, c.x, 1e-3);
+        EXPECT_NEAR(vertices[0].alpha, c.alpha, 1e-6);
+        Lua("ObjDelete('" + name + "')");
+    }
+}
+
+TEST_F(ComplexAnimationTest, ABoundChildTakesThePointerWhereItsTurnedSubObjectIs) {
+    Load(ComplexFile(
+        "<obj name=\"arm\" res=\"part\" pos_x=\"100\"><obj name=\"hand\" anim_tag=\"hand\" pos_x=\"10\"/></obj>",
+        Func("f", false,
+             FuncObj("arm", Line("angle", {{0, 0, 0}, {1, kPi, 0}})) + FuncObj("hand", Line("alpha", {{0, 1, 0}})))));
+    Lua("ObjCreate('hand', 'spr'); ObjSet('hand', {res = 'assets/anims/part'}); ObjAttach('hand', 'owl')");
+    Lua("AnimPlay('owl', 'f')");
+    Frame(0.5f);  // the arm turned by a quarter
+    const auto pick = [&](float x, float y) {
+        vk_PickEvent at;
+        at.event.kind = vk_InputKind::Move;
+        at.event.x = x;
+        at.event.y = y;
+        return scene.GetOrigin().PickInput(at, nullptr, vk_DrawState());
+    };
+    vk_Object* hand = scene.FindObject("hand");
+    EXPECT_EQ(pick(100.0f, -10.0f), hand);   // (10, 0) from the arm, turned
+    EXPECT_EQ(pick(110.0f, 0.0f), nullptr);  // where it would be unturned
+    Lua("ObjDelete('hand')");
+    EXPECT_EQ(pick(100.0f, -10.0f), nullptr);
+}
+
+}  // namespace

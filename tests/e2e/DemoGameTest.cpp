@@ -60,6 +60,14 @@ constexpr Point barFrom{203, 96}, barTo{208, 145};
 // above the windmill's sails, and beside the sails down to the cup.
 constexpr Point snowFrom{96, 135}, snowTo{314, 180};
 constexpr Point snowBesideWindmillFrom{190, 180}, snowBesideWindmillTo{314, 250};
+// The owl on the shelf, standing on its feet: its eyes while it looks aside,
+// its breast (its body takes clicks), and beside its body on either side,
+// where only the wings of a flapping owl reach.
+constexpr Point owlFeet{592, 376};
+constexpr Point owlEyesFrom{owlFeet.x - 34, 280}, owlEyesTo{owlFeet.x + 30, 322};
+constexpr Point owlBreast{owlFeet.x, 350};
+constexpr Point owlLeftWingFrom{owlFeet.x - 56, 318}, owlLeftWingTo{owlFeet.x - 34, 352};
+constexpr Point owlRightWingFrom{owlFeet.x + 34, 318}, owlRightWingTo{owlFeet.x + 56, 352};
 
 // A picture file, or an empty image when it cannot be read.
 vk_Image LoadPicture(const fs::path& path) {
@@ -470,14 +478,58 @@ TEST_F(DemoGameTest, RainFallsBehindTheWindowAndTurnsToSnowWhenTheAtticIsOpened)
     // whose spark is white, and of the first message's white letters.
     auto flakes = [&](const vk_Image& image) {
         auto flake = [&](int x, int y) { return white(Colour(image, {x, y})) && dark(Colour(room, {x, y})); };
-        return CountPixels(snowFrom, snowTo, flake).count + CountPixels(snowBesideWindmillFrom, snowBesideWindmillTo, flake).count;
+        return CountPixels(snowFrom, snowTo, flake).count +
+               CountPixels(snowBesideWindmillFrom, snowBesideWindmillTo, flake).count;
     };
     const int rainWhite = flakes(second);
     EXPECT_GT(flakes(shot), rainWhite + 10) << flakes(shot) << " against " << rainWhite << " in the rain";
     EXPECT_EQ(CountPixels(aboveWindowFrom, aboveWindowTo,
-                          [&](int x, int y) { return !SameColour(Colour(shot, {x, y}), Colour(room, {x, y})); })
+                          [&](int x, int y) {
+                              return !SameColour(Colour(shot, {x, y}), Colour(room, {x, y}));
+                          })
                   .count,
               0);
+}
+
+TEST_F(DemoGameTest, TheOwlLooksAboutBlinksAndFlapsWhenClicked) {
+    PointerOffTheWindow();
+    // Amber eyes (blue, green, red: strong red, middling green, little blue),
+    // and brown plumage, whose green outweighs its blue, unlike the purple wall.
+    auto amber = [](const std::array<int, 4>& c) { return c[2] >= 190 && c[1] >= 110 && c[1] <= 210 && c[0] < 90; };
+    auto plumage = [](const std::array<int, 4>& c) { return c[1] >= c[0] + 12; };
+    auto count = [](const vk_Image& image, Point from, Point to, auto&& chosen) {
+        return CountPixels(from, to, [&](int x, int y) { return chosen(Colour(image, {x, y})); }).count;
+    };
+    // Sitting, it looks aside with its eyes open, then blinks: two runs of
+    // fixed steps, about 1.8 and 2.05 seconds in.
+    const vk_Image open = ShotAfter(90);
+    const vk_Image blinking = ShotAfter(104);
+    ASSERT_TRUE(Loaded(open) && Loaded(blinking));
+    const int openEyes = count(open, owlEyesFrom, owlEyesTo, amber);
+    EXPECT_GT(openEyes, 60);
+    EXPECT_LT(count(blinking, owlEyesFrom, owlEyesTo, amber), openEyes / 6) << openEyes << " open";
+    for (const vk_Image* shot : {&open, &blinking}) {
+        EXPECT_EQ(count(*shot, owlLeftWingFrom, owlLeftWingTo, plumage), 0);
+        EXPECT_EQ(count(*shot, owlRightWingFrom, owlRightWingTo, plumage), 0);
+    }
+
+    // Clicked, it flaps and settles again, and flaps again when clicked
+    // again. In real time the first beats last from a twentieth of a second
+    // to more than a second after the click: the second flap is caught among them.
+    fixedStep.clear();
+    Start();
+    Click(owlBreast);
+    ASSERT_TRUE(WaitForLog("owl flaps")) << Log();
+    ASSERT_TRUE(WaitForLog("owl settles")) << Log();
+    Click(owlBreast);
+    ASSERT_TRUE(WaitForLogCount("owl flaps", 2)) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const vk_Image flapping = StopAndLookAtScreen();
+    ASSERT_TRUE(Loaded(flapping));
+    const int left = count(flapping, owlLeftWingFrom, owlLeftWingTo, plumage);
+    const int right = count(flapping, owlRightWingFrom, owlRightWingTo, plumage);
+    EXPECT_GT(left, 40) << right << " right";
+    EXPECT_GT(right, 40) << left << " left";
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

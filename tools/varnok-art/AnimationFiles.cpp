@@ -153,3 +153,76 @@ std::string vk_FlashAnimationXml(const vk_FlashAnimDescription& description) {
     out.CloseElement();
     return Text(out);
 }
+
+namespace {
+
+void ComplexObjectElement(tinyxml2::XMLPrinter& out, const vk_ComplexObject& object) {
+    out.OpenElement("obj");
+    out.PushAttribute("name", object.name.c_str());
+    // The name is the binding tag as well, so that a scene child of this name
+    // takes the object's place.
+    out.PushAttribute("anim_tag", object.name.c_str());
+    if (!object.res.empty()) out.PushAttribute("res", object.res.c_str());
+    const std::pair<const char*, float> numbers[] = {{"pos_x", object.pos_x},
+                                                     {"pos_y", object.pos_y},
+                                                     {"pos_z", object.pos_z},
+                                                     {"drawoff_x", object.drawoff_x},
+                                                     {"drawoff_y", object.drawoff_y}};
+    for (const auto& [name, value] : numbers)
+        if (value != 0.0f) Attribute(out, name, value);
+    if (object.blendmode != 0) Attribute(out, "blendmode", object.blendmode);
+    if (object.particles) {
+        out.OpenElement("ps");
+        Attribute(out, "is_particle_free", object.particlesFree ? 1 : 0);
+        out.CloseElement();
+    }
+    for (const vk_ComplexObject& child : object.children) ComplexObjectElement(out, child);
+    out.CloseElement();
+}
+
+void ComplexLineElement(tinyxml2::XMLPrinter& out, const vk_ComplexLine& line) {
+    out.OpenElement("anim");
+    out.PushAttribute("tp", line.tp.c_str());
+    if (line.loop) {
+        Attribute(out, "loop", 1);
+        Attribute(out, "loop_frame", line.loopFrame);
+    }
+    for (const vk_ComplexKey& key : line.keys) {
+        out.OpenElement("fr");
+        Attribute(out, "t", key.t);
+        Attribute(out, "v", key.v);
+        Attribute(out, "i", key.i);
+        out.CloseElement();
+    }
+    out.CloseElement();
+}
+
+}  // namespace
+
+std::string vk_ComplexAnimationXml(const vk_ComplexAnimDescription& description) {
+    tinyxml2::XMLPrinter out;
+    out.OpenElement("animation");
+    out.PushAttribute("type", "complex");
+    out.OpenElement("objs");
+    for (const vk_ComplexObject& object : description.objects) ComplexObjectElement(out, object);
+    out.CloseElement();
+    out.OpenElement("funcs");
+    for (const vk_ComplexFunction& function : description.functions) {
+        out.OpenElement("func");
+        out.PushAttribute("name", function.name.c_str());
+        Attribute(out, "loop", function.loop ? 1 : 0);
+        for (const vk_ComplexFunctionObject& object : function.objects) {
+            out.OpenElement("obj");
+            out.PushAttribute("name", object.name.c_str());
+            if (object.particles)
+                vk_RandomEmitterElement(out, *object.particles,
+                                        {{"ps_fr_index", std::to_string(object.particlesFromKey)}});
+            for (const vk_ComplexLine& line : object.lines) ComplexLineElement(out, line);
+            out.CloseElement();
+        }
+        out.CloseElement();
+    }
+    out.CloseElement();
+    out.CloseElement();
+    return Text(out);
+}

@@ -2,7 +2,8 @@
 // Writers of the animation files the engine reads: the frame texture (an
 // atlas cutting frames out of page pictures), the frame animation (named
 // functions of frame indices into one frame texture) and the vector-style
-// animation (a timeline of placed pictures with 2D matrices). Each takes a
+// animation (a timeline of placed pictures with 2D matrices) and the complex
+// animation (a tree of sub-objects moved by keyframed lines). Each takes a
 // plain description and answers the XML text, so that the art tool, the
 // tests and anyone making content write the same files.
 
@@ -10,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "varnok-art/ParticleFiles.h"
 
 // ---------------------------------------------------------------------------
 // Frame texture
@@ -114,3 +117,56 @@ struct vk_FlashAnimDescription {
 // differs from the same picture's previous appearance (the engine carries the
 // rest over), and the root only what differs from the identity.
 std::string vk_FlashAnimationXml(const vk_FlashAnimDescription& description);
+
+// ---------------------------------------------------------------------------
+// Complex animation: a tree of sub-objects posed by named functions of
+// keyframed lines. Angles are radians, alpha and colours 0 to 1. A sub-object
+// that no line of the playing function addresses is not drawn, nor are its
+// children, so a function gives every object it shows at least one line.
+
+struct vk_ComplexKey {
+    float t = 0.0f;
+    float v = 0.0f;
+    int i = 0;  // how the segment from this key to the next moves: 0 linear, 1 ease in, 2 ease out, 3 both
+};
+
+struct vk_ComplexLine {
+    std::string tp;  // "pos_x", "pos_y", "scale_x", "scale_y", "angle", "alpha", "color_r", ..., "frame"
+    std::vector<vk_ComplexKey> keys;
+    bool loop = false;  // starts again from key `loopFrame` when the function runs past its last key
+    int loopFrame = 0;
+};
+
+struct vk_ComplexObject {
+    std::string name;  // the functions address the object by it; a scene child of this name replaces its picture
+    std::string res;   // the picture, relative to the animation's folder, without extension
+    float pos_x = 0.0f, pos_y = 0.0f;          // from the parent's origin (the animation's for top-level objects)
+    float pos_z = 0.0f;                        // orders the top-level objects, lower drawn first
+    float drawoff_x = 0.0f, drawoff_y = 0.0f;  // the picture's middle from the object's origin, its pivot
+    int blendmode = 0;
+    bool particles = false;                  // carries a particle system; its emitters come from the functions
+    bool particlesFree = false;              // particles stay where they were born
+    std::vector<vk_ComplexObject> children;  // drawn over their parent, moving with it
+};
+
+struct vk_ComplexFunctionObject {
+    std::string name;
+    std::vector<vk_ComplexLine> lines;
+    // The particle system's emitters while this function plays, running from
+    // key `particlesFromKey` of the object's lines on.
+    std::optional<vk_RndSystemDescription> particles;
+    int particlesFromKey = 0;
+};
+
+struct vk_ComplexFunction {
+    std::string name;
+    bool loop = false;
+    std::vector<vk_ComplexFunctionObject> objects;
+};
+
+struct vk_ComplexAnimDescription {
+    std::vector<vk_ComplexObject> objects;
+    std::vector<vk_ComplexFunction> functions;
+};
+
+std::string vk_ComplexAnimationXml(const vk_ComplexAnimDescription& description);

@@ -11,6 +11,7 @@
 
 #include "support/OggWriter.h"
 #include "varnok-art/AnimatedArt.h"
+#include "varnok-art/OwlArt.h"
 #include "varnok-art/ParticleArt.h"
 #include "varnok-art/Painter.h"
 #include "varnok-art/Sounds.h"
@@ -874,7 +875,8 @@ bool vk_MakeArt(const std::string& assetsFolder, std::string& error) {
     PaintCurtain(curtain);
     if (!curtain.Write(pictures / "curtain.png", error)) return false;
 
-    if (!vk_MakeAnimatedArt(root, error) || !vk_MakeParticleArt(root, error)) return false;
+    if (!vk_MakeAnimatedArt(root, error) || !vk_MakeOwlArt(root, error) || !vk_MakeParticleArt(root, error))
+        return false;
 
     return vk_WriteArtText(pictures / "curtain_sway.xml", CurtainGrid(), error) &&
            vk_WriteArtLicence(pictures, "These pictures, and the sounds in ../sounds,", error) && WriteSound(sounds / "click.ogg", Click(), error) &&

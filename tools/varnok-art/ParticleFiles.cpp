@@ -64,7 +64,14 @@ vk_ParticleCurve vk_ParticleCurve::Through(const std::vector<std::pair<float, fl
 std::string vk_RandomEmitterXml(const vk_RndSystemDescription& description) {
     tinyxml2::XMLPrinter out;
     out.PushHeader(false, true);
+    vk_RandomEmitterElement(out, description, {});
+    return Text(out);
+}
+
+void vk_RandomEmitterElement(tinyxml2::XMLPrinter& out, const vk_RndSystemDescription& description,
+                             const std::vector<std::pair<std::string, std::string>>& attributes) {
     out.OpenElement("ps");
+    for (const auto& [name, value] : attributes) out.PushAttribute(name.c_str(), value.c_str());
     out.PushAttribute("type", "rnd");
     out.PushAttribute("name", description.name.c_str());
     out.PushAttribute("ver", "1.3");
@@ -85,7 +92,6 @@ std::string vk_RandomEmitterXml(const vk_RndSystemDescription& description) {
         out.CloseElement();
     }
     out.CloseElement();
-    return Text(out);
 }
 
 std::string vk_ScriptedParticlesXml(const vk_ScriptedSystemDescription& description) {

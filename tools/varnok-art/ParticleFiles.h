@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLPrinter;
+}
+
 // ---------------------------------------------------------------------------
 // Random-emitter systems
 
@@ -57,6 +61,10 @@ struct vk_RndSystemDescription {
 
 // A new-format file (version 1.3): "part_count" is particles per emitter life.
 std::string vk_RandomEmitterXml(const vk_RndSystemDescription& description);
+// The same system as a "ps" element inside another file (a complex animation's
+// function), with `attributes` of the enclosing format written first.
+void vk_RandomEmitterElement(tinyxml2::XMLPrinter& out, const vk_RndSystemDescription& description,
+                             const std::vector<std::pair<std::string, std::string>>& attributes);
 
 // ---------------------------------------------------------------------------
 // Scripted systems

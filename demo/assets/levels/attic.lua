@@ -136,6 +136,22 @@ function private.OnLanternOut()
     DbgTrace("lantern out")
 end
 
+-- The owl on the shelf flaps when poked, then settles and dozes on.
+private.owlFlapping = false
+
+function private.OnOwlDown()
+    if private.owlFlapping then return end
+    private.owlFlapping = true
+    AnimPlay("attic_owl", "flap", private.OnOwlSettled)
+    DbgTrace("owl flaps")
+end
+
+function private.OnOwlSettled()
+    private.owlFlapping = false
+    AnimPlay("attic_owl", "idle", "")
+    DbgTrace("owl settles")
+end
+
 -- Every few seconds a glint shows where something is still hidden.
 function private.OnHintTimer()
     for _, name in ipairs(ITEMS) do
@@ -165,10 +181,14 @@ function public.Start()
     ObjSet("attic_lock", {event_menter_drag = private.OnLockEnterDrag, event_mleave_drag = private.OnLockLeaveDrag,
                           event_menter = private.OnPointerEnter, event_mleave = private.OnPointerLeave})
 
-    -- The lantern flickers and the windmill turns, carrying its spark on one sail.
+    -- The lantern flickers, the windmill turns, carrying its spark on one sail,
+    -- and the owl sits looking about.
     AnimPlay("attic_lantern", "burn", "")
     AnimPlay("attic_windmill", "turn", "")
     AnimAttachChildToObj("attic_windmill", "attic_windmill_spark", "sail_a")
+    AnimPlay("attic_owl", "idle", "")
+    ObjSet("owl_body", {event_mdown = private.OnOwlDown, event_menter = private.OnPointerEnter,
+                        event_mleave = private.OnPointerLeave})
 
     ObjCreate("attic_hint_timer", "timer")
     ObjAttach("attic_hint_timer", "attic_scene")
