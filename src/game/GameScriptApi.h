@@ -1,0 +1,13 @@
+#pragma once
+// The game layer's script library: level control, the sound channels,
+// settings, profiles, desktop services, edition and configuration queries and
+// the functions of the mobile builds, each family in a file of its own. The
+// game application registers them once while it starts, after the engine's,
+// so that a name both define resolves to the game layer's function.
+
+#include "script/ScriptApi.h"
+
+void RegisterGameScriptApi(vk_ScriptHostInterface& host);
+
+// Levels, pausing, quitting and debugging.
+vk_ScriptApiFamily vg_LevelFunctions();
