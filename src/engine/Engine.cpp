@@ -9,6 +9,7 @@
 #include "foundation/Config.h"
 #include "foundation/Mediator.h"
 #include "media/SoundHub.h"
+#include "media/Video.h"
 #include "render/FreeType.h"
 #include "render/ResourceCache.h"
 #include "scene/ObjectFactory.h"
@@ -60,8 +61,9 @@ void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> 
     s.mediator->PublishIds();
     s.factory = std::make_unique<vk_ObjectFactory>();
     RegisterSceneKinds(*s.factory);
-    RegisterAnimationKinds(*s.factory);
     RegisterParticleKinds(*s.factory);
+    RegisterVideoKinds(*s.factory);
+    RegisterAnimationKinds(*s.factory);
     if (const vk_Config* config = GetConfig()) s.strings->LoadTables(*config);
     s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig(), std::move(s.logFile));
 }

@@ -5,7 +5,8 @@
 #include "script/ScriptApi.h"
 
 // Registers the families in their order: messages, objects, modules, sounds,
-// animations, grids, the cursor, then strings and engine queries.
+// animations, grids, videos, particle systems, the cursor, then strings and
+// engine queries.
 void RegisterEngineScriptApi(vk_ScriptHostInterface& host);
 
 // Strings and questions about the engine; they ask the engine facade, so the

@@ -35,6 +35,7 @@ vk_ScriptApiFamily vk_ModuleFunctions();     // "DbgTrace", "ModLoad"
 vk_ScriptApiFamily vk_SoundFunctions();      // "SndPlay", "SndStop", "SndPauseAll"
 vk_ScriptApiFamily vk_AnimationFunctions();  // "AnimPlay" ... "AnimAttachChildToObj", the deprecated "FlashAnm..."
 vk_ScriptApiFamily vk_GridFunctions();       // "GridSet" ... "GridPause"
+vk_ScriptApiFamily vk_VideoFunctions();      // "VidPlay", "VidStop", "VidPause"
 vk_ScriptApiFamily vk_ParticleFunctions();   // "PartSysSetMaskObj" ... "PartSysRestart"
 vk_ScriptApiFamily vk_CursorFunctions();     // "SetCursor", "CursorPosX", "CursorPosY", "CursorLoad"
 

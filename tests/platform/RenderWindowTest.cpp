@@ -9,12 +9,14 @@
 #include <filesystem>
 
 #include "anim/Animation.h"
+#include "media/Video.h"
 #include "platform/GlDevice.h"
 #include "render/GeneratedTexture.h"
 #include "render/ImageFile.h"
 #include "render/Render.h"
 #include "render/ResourceCache.h"
 #include "scene/Scene.h"
+#include "support/ClipFixtures.h"
 #include "support/ImageFixtures.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
@@ -278,6 +280,41 @@ TEST_F(PictureWindowTest, AnimationsShowTheirFrameAndTheirPlacedPictures) {
     EXPECT_TRUE(Near(Pixel(pixels, 14, 26), {0, 0, 0, 255}));   // between the two
     EXPECT_TRUE(Near(Pixel(pixels, 35, 26), {255, 0, 0, 255}));  // the scaled copy reaches 16 + 20
     EXPECT_TRUE(Near(Pixel(pixels, 37, 26), {0, 0, 0, 255}));
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// Where a video's alpha is 0 the scene behind it shows, with the alpha from
+// ".zalpha" planes and from an ".oggalpha" clip alike.
+TEST_F(PictureWindowTest, AVideoShowsTheSceneBehindItsTransparentPixels) {
+    const vk_ClipFormat format = clips::Format(clips::countingWidth, clips::countingHeight);
+    auto halves = [](int32_t k, std::vector<uint8_t>& rgba) { clips::FillAlphaHalves(clips::countingWidth, k, rgba); };
+    const std::string colour = clips::Encoded(format, 2, halves);
+    std::string zalpha, error;
+    ASSERT_TRUE(vk_EncodeZAlpha(format, 2, halves, zalpha, error)) << error;
+    folder.Write("assets/v/planes.ogg", colour);
+    folder.Write("assets/v/planes.zalpha", zalpha);
+    folder.Write("assets/v/clip.ogg", colour);
+    folder.Write("assets/v/clip.oggalpha", clips::Encoded(format, 2, halves, true));
+    const auto blue = Solid(width, height, 0, 0, 1);
+    vk_Scene scene;
+    for (const char* res : {"assets/v/planes", "assets/v/clip"}) {
+        SCOPED_TRACE(res);
+        vk_Video video("video");
+        video.SetRes(res);
+        StartTree(&video);
+        ASSERT_TRUE(video.GetTexture());
+        // The coded frame is 48 x 32; the picture fills its top-left 36 x 20.
+        const auto pixels = Frame([&] {
+            render->DrawTexture(blue, TopLeftAt(0, 0, width, height));
+            video.Draw(*render, TopLeftAt(0, 0, 48, 32));
+        });
+        for (int32_t y : {2, 10, 17}) {
+            EXPECT_TRUE(Near(Pixel(pixels, 3, y), {0, 0, 255, 255}));
+            EXPECT_TRUE(Near(Pixel(pixels, 32, y), {16, 16, 16, 255}, 6));
+            // Half alpha: half the grey over half the blue.
+            EXPECT_TRUE(Near(Pixel(pixels, 18, y), {8, 8, 135, 255}, 10));
+        }
+    }
     EXPECT_TRUE(log.lines.empty());
 }
 
