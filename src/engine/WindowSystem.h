@@ -72,4 +72,9 @@ public:
     // The standard system pointers, kept as long as the window system; null
     // on a platform without them.
     virtual vk_SystemPointers* GetSystemPointers() { return nullptr; }
+
+    // Hands a web or mail address to the desktop's program for it; false when
+    // it could not be handed over. Callers vet the address: it reaches the
+    // program as one argument, never through a shell.
+    virtual bool OpenUrl(const std::string& url) = 0;
 };

@@ -11,3 +11,15 @@ void RegisterGameScriptApi(vk_ScriptHostInterface& host);
 
 // Levels, pausing, quitting and debugging.
 vk_ScriptApiFamily vg_LevelFunctions();
+// "PlaySfx", "PlayEnv", "PlaySoundtrack", "PlayVoice".
+vk_ScriptApiFamily vg_ChannelFunctions();
+// The player's settings: "GetPerformanceMode" ... "SaveSettings".
+vk_ScriptApiFamily vg_SettingsFunctions();
+// Player profiles: "GetProfileList" ... "SaveProfiles".
+vk_ScriptApiFamily vg_ProfileFunctions();
+// "CopyFileToMyDocs", "SetWallpaper", "OpenBrowser", "SetScreensaver".
+vk_ScriptApiFamily vg_DesktopFunctions();
+// Edition, configuration and application queries: "GetUrl" ... "IsEditor", "IsCheater", ...
+vk_ScriptApiFamily vg_QueryFunctions();
+// The mobile builds' functions, answering fixed values on the desktop.
+vk_ScriptApiFamily vg_MobileFunctions();

@@ -31,6 +31,8 @@ public:
     virtual bool Init() = 0;
     // Releases every stream and the device.
     virtual void Free() = 0;
+    // Whether an output device is open (Init found one).
+    virtual bool HasOutputDevice() const = 0;
 
     // A stream over the file at `path` (a file-system path), played over and
     // over without a gap when `loop` is set. 0 when the file cannot be opened

@@ -33,6 +33,7 @@ public:
 
     bool Init() override;
     void Free() override;
+    bool HasOutputDevice() const override { return IsOpen(); }
 
     vk_StreamHandle StreamCreateFile(const std::string& path, bool loop) override;
     void ChannelPlay(vk_StreamHandle stream, bool restart) override;

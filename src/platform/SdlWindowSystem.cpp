@@ -32,6 +32,10 @@ bool vk_SdlWindowSystem::RaiseExistingWindow(const std::string& className, const
     return vk_RaiseX11Window(className, title);
 }
 
+// SDL starts the desktop's opener (xdg-open) itself, with the address as its
+// one argument: no shell ever reads it.
+bool vk_SdlWindowSystem::OpenUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
 bool vk_SdlWindowSystem::OpenVideo() {
     if (!video) {
         video = vk_SdlVideo::Open(videoError);

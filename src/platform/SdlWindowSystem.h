@@ -38,6 +38,7 @@ public:
     vk_Resolution GetDesktopResolution() override;
     vk_Resolution GetLargestResolution() override;
     vk_SystemPointers* GetSystemPointers() override { return &pointers; }
+    bool OpenUrl(const std::string& url) override;
 
     // For tests and diagnostics: the main window's size in screen pixels, its
     // full-screen state and its X11 window id (0 without a window or off X11).

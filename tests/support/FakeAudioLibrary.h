@@ -35,6 +35,8 @@ public:
         streams.clear();
     }
 
+    bool HasOutputDevice() const override { return initialised; }
+
     vk_StreamHandle StreamCreateFile(const std::string& path, bool loop) override {
         calls->push_back("Create " + path);
         createError.clear();

@@ -54,6 +54,11 @@ public:
     }
     vk_Resolution GetDesktopResolution() override { return {1920, 1080, 0}; }
     vk_Resolution GetLargestResolution() override { return {2560, 1440, 0}; }
+    // Nothing is opened in tests: the address is only noted.
+    bool OpenUrl(const std::string& url) override {
+        openedUrls.push_back(url);
+        return false;
+    }
 
     double now = 0.0;              // milliseconds
     double tickGranularity = 0.0;  // the clock only moves in steps of this many ms
@@ -63,6 +68,7 @@ public:
     std::vector<std::string> raiseRequests;
     std::vector<vk_WindowParams> windows;
     std::vector<vk_WindowParams> restyles;
+    std::vector<std::string> openedUrls;
     int windowsDestroyed = 0;
     bool otherCopyRunning = false;
     bool failDevice = false;
