@@ -23,6 +23,7 @@ vk_Automation vk_Automation::FromEnvironment() {
     if (const char* step = std::getenv("VARNOK_FIXED_STEP"))
         switches.fixedStep = std::max(0.0f, static_cast<float>(std::strtod(step, nullptr)));
     if (const char* path = std::getenv("VARNOK_SCREENSHOT")) switches.screenshotPath = path;
+    if (const char* level = std::getenv("VARNOK_START_LEVEL")) switches.startLevel = level;
     return switches;
 }
 

@@ -19,8 +19,9 @@ struct vk_Automation {
     int64_t frameLimit = 0;      // quit after this many frames; 0: no limit
     float fixedStep = 0.0f;      // every frame is this many seconds long, without waiting; 0: real time
     std::string screenshotPath;  // the last presented frame goes here as a PNG on exit
+    std::string startLevel;      // a level module to start at instead of the configured first one
 
-    // From VARNOK_FRAMES, VARNOK_FIXED_STEP and VARNOK_SCREENSHOT.
+    // From VARNOK_FRAMES, VARNOK_FIXED_STEP, VARNOK_SCREENSHOT and VARNOK_START_LEVEL.
     static vk_Automation FromEnvironment();
 };
 
@@ -53,6 +54,7 @@ public:
     vk_WindowSystem& GetWindowSystem() { return *windowSystem; }
     vk_GraphicsDevice* GetDevice() const { return device.get(); }
     void SetAutomation(const vk_Automation& switches) { automation = switches; }
+    const vk_Automation& GetAutomation() const { return automation; }
 
 private:
     // One frame after the limiter let it through.

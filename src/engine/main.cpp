@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "engine/ContentRunner.h"
 #include "engine/Engine.h"
 #include "engine/GameFolder.h"
 #include "engine/Varnok_Impl.h"
+#include "game/Application.h"
 #include "platform/Platform.h"
 
 int main() {
@@ -18,8 +18,8 @@ int main() {
     {
         Varnok_Impl* facade = GetEngineFacade();
         facade->SetAutomation(vk_Automation::FromEnvironment());
-        vk_ContentRunner application(1024, 768);
-        if (application.Initialize(facade->GetWindowSystem())) facade->Run(&application);
+        vg_Application application;
+        if (application.StartUp(facade->GetWindowSystem())) facade->Run(&application);
     }
     EngineShutdown();
     return 0;

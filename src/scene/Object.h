@@ -122,6 +122,8 @@ public:
     // Posts the slot's function to the script host with this object's name.
     void PostEvent(vk_EventSlot slot) const;
 
+    bool HasInputRect() const { return inputRectSet; }
+    const vk_Rect& GetInputRect() const { return inputRect; }
     const vk_DrawState& GetDrawState() const { return drawState; }
     vk_DrawState& GetDrawState() { return drawState; }
     bool IsStarted() const { return started; }

@@ -116,6 +116,7 @@ protected:
         std::map<std::string, std::string> environment{{"XDG_DATA_HOME", folder.userData.string()},
                                                        {"VARNOK_SCREENSHOT", Screenshot().string()}};
         if (!fixedStep.empty()) environment["VARNOK_FIXED_STEP"] = fixedStep;
+        if (!startLevel.empty()) environment["VARNOK_START_LEVEL"] = startLevel;
         return environment;
     }
 
@@ -185,6 +186,9 @@ protected:
     // Seconds of game time a frame, the frames going as fast as they can;
     // empty: frames of real time.
     std::string fixedStep = "0.02";
+    // Where the game starts: the attic itself, past the intro and the menu,
+    // unless a test plays those.
+    std::string startLevel = "assets/levels/attic";
 };
 
 TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {

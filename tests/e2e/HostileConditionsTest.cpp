@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include "e2e/GameProcess.h"
@@ -28,20 +30,23 @@ protected:
     fs::path LogPath() const { return folder.userData / "Varnok Sample Works" / "The Lantern House" / "logfile.txt"; }
     std::string Log() const { return TempGameFolder::ReadFile(LogPath()); }
 
-    // The configuration with its start code replaced.
+    // The configuration with its start code replaced, started there.
     void StartWith(const std::string& code) {
         std::string config = TempGameFolder::ReadFile(folder.root / "assets" / "config.json");
-        const std::string start = "\"attic.Start()\"";
-        config.replace(config.find(start), start.size(), "\"" + code + "\"");
+        config = std::regex_replace(config, std::regex("\"func\"\\s*:\\s*\"[^\"]*\""), "\"func\" : \"" + code + "\"");
         folder.Write("assets/config.json", config);
+        startLevel.clear();
     }
 
     std::map<std::string, std::string> Environment(const std::string& display) const {
-        return {{"DISPLAY", display}, {"XDG_DATA_HOME", folder.userData.string()}};
+        std::map<std::string, std::string> environment{{"DISPLAY", display}, {"XDG_DATA_HOME", folder.userData.string()}};
+        if (!startLevel.empty()) environment["VARNOK_START_LEVEL"] = startLevel;
+        return environment;
     }
 
     TempGameFolder folder;
     TempGameFolder output;
+    std::string startLevel = "assets/levels/attic";  // past the intro and the menu
 };
 
 TEST_F(HostileConditionsTest, AConfigurationThatDoesNotParseEndsLikeAMissingOneAndSaysWhy) {
@@ -81,7 +86,7 @@ TEST_F(HostileConditionsTest, LinesOfStartUpReachTheLogFileFirst) {
     ASSERT_TRUE(display.Started());
     folder.Write("assets/strings/en.xml", "<strings><table>");  // read before the log file opens
     auto environment = Environment(display.GetName());
-    environment["VARNOK_FRAMES"] = "10";
+    environment["VARNOK_FRAMES"] = "60";
     GameProcess game(folder.root / "varnok", environment, output.root);
     ASSERT_TRUE(game.Started());
     EXPECT_EQ(game.WaitForExit(20.0), std::optional<int>(0));

@@ -5,7 +5,6 @@
 
 #include "assets/ConfigFile.h"
 #include "assets/StringStore.h"
-#include "engine/ContentRunner.h"
 #include "foundation/Log.h"
 #include "engine/Varnok_Impl.h"
 #include "foundation/Config.h"
@@ -305,67 +304,4 @@ TEST_F(FacadeTest, TheLogReachesTheSaveFolder) {
 
 }  // namespace
 
-namespace {
 
-class StartUpGuardTest : public ::testing::Test {
-protected:
-    TempGameFolder folder;
-    LogCapture log;
-    vk_StringStore strings;
-    vk_FileManager files;
-    FakeWindowSystem window;
-    vk_ContentRunner runner{1024, 768};
-};
-
-TEST_F(StartUpGuardTest, ASecondCopyRaisesTheFirstAndStops) {
-    folder.Write("assets/config.json", "{}");
-    strings.LoadTableFromText("t", "<strings><table><row><id>window_title</id><text>Lamps</text></row></table></strings>");
-    window.otherCopyRunning = true;
-    EXPECT_FALSE(runner.Initialize(window));
-    EXPECT_EQ(window.raiseRequests, (std::vector<std::string>{"Varnok/Lamps"}));
-    EXPECT_TRUE(window.errorBoxes.empty());
-}
-
-TEST_F(StartUpGuardTest, AMissingConfigurationStopsWithTheLoadingError) {
-    EXPECT_FALSE(runner.Initialize(window));
-    ASSERT_EQ(window.errorBoxes.size(), 1u);
-    EXPECT_EQ(window.errorBoxes[0],
-              "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
-}
-
-TEST_F(StartUpGuardTest, AConfigurationThatDoesNotParseStopsLikeAMissingOne) {
-    const struct {
-        const char* text;
-        const char* line;  // what says what is wrong
-    } cases[] = {
-        {"{\"Varnok\":{\"gameName\":", "Error. vk_JsonParser"},
-        {"\x89PNG garbage", "Error. vk_JsonParser"},
-        {"", "Error: file not found assets/config.json."},  // an empty file counts as absent
-        {"[1, 2]", "Error: assets/config.json is not a usable configuration."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        folder.Write("assets/config.json", c.text);
-        log.lines.clear();
-        window.errorBoxes.clear();
-        vk_Config config;
-        LoadConfigFile(config, "assets/config");
-        EXPECT_FALSE(runner.Initialize(window));
-        ASSERT_EQ(window.errorBoxes.size(), 1u);
-        EXPECT_EQ(window.errorBoxes[0],
-                  "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
-        EXPECT_TRUE(log.Contains(c.line));
-    }
-}
-
-TEST_F(StartUpGuardTest, OtherwiseTheGameStartsWithItsTitle) {
-    folder.Write("assets/config.json", "{}");
-    EXPECT_TRUE(runner.Initialize(window));
-    vk_WindowParams params;
-    runner.GetWindowParams(params);
-    EXPECT_EQ(params.title, "window_title");  // no table: the key itself
-    EXPECT_TRUE(params.fullscreen);           // the configured default
-    EXPECT_EQ(params.width, 1024);
-}
-
-}  // namespace

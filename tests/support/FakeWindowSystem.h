@@ -52,7 +52,7 @@ public:
             if (event.type == vk_WindowEventType::Quit) return true;
         return false;
     }
-    vk_Resolution GetDesktopResolution() override { return {1920, 1080, 0}; }
+    vk_Resolution GetDesktopResolution() override { return desktop; }
     vk_Resolution GetLargestResolution() override { return {2560, 1440, 0}; }
     // Nothing is opened in tests: the address is only noted.
     bool OpenUrl(const std::string& url) override {
@@ -71,6 +71,7 @@ public:
     std::vector<std::string> openedUrls;
     int windowsDestroyed = 0;
     bool otherCopyRunning = false;
+    vk_Resolution desktop{1920, 1080, 0};  // what the desktop answers
     bool failDevice = false;
     vk_RecordingDevice* device = nullptr;
 };

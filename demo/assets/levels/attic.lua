@@ -10,6 +10,8 @@ private.count = 0
 private.overLock = false
 private.lockOpen = false
 private.keptInHand = false
+private.leaving = false
+private.progress = {found = {}}
 
 -- The pointer shapes, by the order they are loaded in: an arrow, a hand over
 -- what can be taken or used, and a hand holding a twinkling star while found
@@ -60,6 +62,7 @@ function private.OnItemDown(params)
     local name = params.sender
     if private.found[name] then return end
     private.found[name] = true
+    private.progress.found[name] = true
     private.count = private.count + 1
     SndPlay("assets/sounds/click", "sfx", false, true)
     local at = ObjGet(name)
@@ -117,6 +120,8 @@ function private.OnKeyDrop()
         SndPlay("assets/sounds/click", "sfx", false, true)
         Say("lock_open")
         DbgTrace("lock opened")
+        private.progress.lockOpen = true
+        private.OpenDoor()
         -- The draught through the opened attic blows the lantern out, and
         -- outside the rain turns to snow.
         AnimPlay("attic_lantern", "gutter", private.OnLanternOut)
@@ -134,6 +139,47 @@ function private.OnLanternOut()
     -- No more smoke rises; what has risen drifts on and fades.
     PartSysStop("attic_smoke", 0)
     DbgTrace("lantern out")
+end
+
+-- Behind the padlock a door: once the lock is open it stands open, and a
+-- click on it leads down the stair to the study.
+function private.OpenDoor()
+    ObjSet("attic_door", {res = "assets/pictures/door_open", event_mdown = private.OnDoorDown,
+                          event_menter = private.OnPointerEnter, event_mleave = private.OnPointerLeave})
+end
+
+function private.OnDoorDown()
+    if private.leaving then return end
+    private.leaving = true
+    vg_global.level = "study"
+    DbgTrace("down to the study")
+    SwitchLevel("assets/levels/study", "study.Start()")
+end
+
+-- The player's progress lives in the profile's game data: what was found and
+-- whether the padlock is open. A level starts with empty game data, so the
+-- current player's is read back first.
+local function RestoreProgress()
+    LoadCurrentProfile()
+    vg_global.level = "attic"
+    vg_global.attic = vg_global.attic or {}
+    private.progress = vg_global.attic
+    private.progress.found = private.progress.found or {}
+    for name in pairs(private.progress.found) do
+        if ObjGet(name) and not private.found[name] then
+            ObjDelete(name)
+            private.found[name] = true
+            private.count = private.count + 1
+        end
+    end
+    if private.progress.lockOpen then
+        private.lockOpen = true
+        ObjDelete("attic_key")
+        ObjSet("attic_lock", {res = "assets/pictures/lock_open"})
+        ObjSet("attic_weather", {res = "assets/particles/snow"})
+        private.OpenDoor()
+        DbgTrace("attic restored, door open")
+    end
 end
 
 -- The owl on the shelf flaps when poked, then settles and dozes on.
@@ -166,6 +212,7 @@ function private.OnHintTimer()
 end
 
 function public.Start()
+    RestoreProgress()
     CursorLoad("assets/pictures/cursor_arrow", 2)
     CursorLoad("assets/pictures/cursor_hand", 4)
     CursorLoad("assets/pictures/cursor_busy", 4)
@@ -194,9 +241,12 @@ function public.Start()
     ObjAttach("attic_hint_timer", "attic_scene")
     ObjSet("attic_hint_timer", {time = 6, playing = true, endtrig = private.OnHintTimer})
 
-    ObjAttach("attic_scene", "vk_origin")
+    ObjAttach("attic_scene", "vg_level_internal")
     SndPlay("assets/sounds/ambience", "env", true, false, 2)
     Say("intro")
     UpdateCounter()
-    DbgTrace("attic ready")
+    -- The level takes clicks once its loading screen has gone (0.4 s).
+    ObjCreate("attic_ready_timer", "timer")
+    ObjAttach("attic_ready_timer", "attic_scene")
+    ObjSet("attic_ready_timer", {time = 0.45, playing = true, endtrig = function() DbgTrace("attic ready") end})
 end

@@ -1,0 +1,3 @@
+-- The loading screen: nothing to set up; the level shows and fades it.
+function public.Init()
+end

@@ -1,0 +1,377 @@
+// The game application: the start-up guard, the window and layout it
+// chooses for each desktop, level switches behind the loading screen, pause
+// on focus loss, and its answers to the application messages.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/ConfigFile.h"
+#include "assets/FileManager.h"
+#include "assets/StringStore.h"
+#include "engine/Engine.h"
+#include "engine/Varnok_Impl.h"
+#include "foundation/Config.h"
+#include "foundation/Mediator.h"
+#include "foundation/Messages.h"
+#include "game/Application.h"
+#include "game/Level.h"
+#include "scene/Scene.h"
+#include "support/FakeAudioLibrary.h"
+#include "support/FakeWindowSystem.h"
+#include "support/LogCapture.h"
+#include "support/TempGameFolder.h"
+
+namespace {
+
+class StartUpGuardTest : public ::testing::Test {
+protected:
+    TempGameFolder folder;
+    LogCapture log;
+    vk_StringStore strings;
+    vk_FileManager files;
+    FakeWindowSystem window;
+    vg_Application runner;
+};
+
+TEST_F(StartUpGuardTest, ASecondCopyRaisesTheFirstAndStops) {
+    folder.Write("assets/config.json", "{}");
+    strings.LoadTableFromText("t", "<strings><table><row><id>window_title</id><text>Lamps</text></row></table></strings>");
+    window.otherCopyRunning = true;
+    EXPECT_FALSE(runner.StartUp(window));
+    EXPECT_EQ(window.raiseRequests, (std::vector<std::string>{"Varnok/Lamps"}));
+    EXPECT_TRUE(window.errorBoxes.empty());
+}
+
+TEST_F(StartUpGuardTest, AMissingConfigurationStopsWithTheLoadingError) {
+    EXPECT_FALSE(runner.StartUp(window));
+    ASSERT_EQ(window.errorBoxes.size(), 1u);
+    EXPECT_EQ(window.errorBoxes[0],
+              "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
+}
+
+TEST_F(StartUpGuardTest, AConfigurationThatDoesNotParseStopsLikeAMissingOne) {
+    const struct {
+        const char* text;
+        const char* line;  // what says what is wrong
+    } cases[] = {
+        {"{\"Varnok\":{\"gameName\":", "Error. vk_JsonParser"},
+        {"\x89PNG garbage", "Error. vk_JsonParser"},
+        {"", "Error: file not found assets/config.json."},  // an empty file counts as absent
+        {"[1, 2]", "Error: assets/config.json is not a usable configuration."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        folder.Write("assets/config.json", c.text);
+        log.lines.clear();
+        window.errorBoxes.clear();
+        vk_Config config;
+        LoadConfigFile(config, "assets/config");
+        EXPECT_FALSE(runner.StartUp(window));
+        ASSERT_EQ(window.errorBoxes.size(), 1u);
+        EXPECT_EQ(window.errorBoxes[0],
+                  "Loading Error: Game assets is corrupted.\nPlease reinstall the game to fix the problem.");
+        EXPECT_TRUE(log.Contains(c.line));
+    }
+}
+
+TEST_F(StartUpGuardTest, WithoutItsSaveFolderTheGameDoesNotStart) {
+    folder.Write("assets/config.json", R"({"Varnok": {"gameName": "Lamps"}})");
+    vk_Config config;
+    LoadConfigFile(config, "assets/config");
+    vg_Application application;
+    EXPECT_FALSE(application.StartUp(window));
+    EXPECT_EQ(window.errorBoxes.size(), 1u);
+    EXPECT_TRUE(log.Contains("Error: The option 'save_settings.folder' is not found."));
+}
+
+TEST_F(StartUpGuardTest, OtherwiseTheGameStartsWithItsTitle) {
+    folder.Write("assets/config.json",
+                 R"({"save_settings": {"folder": "Lamps"}, "default_settings": {"fullscreen": false, "widescreen": false}})");
+    vk_Config config;
+    LoadConfigFile(config, "assets/config");
+    vg_Application application;
+    EXPECT_TRUE(application.StartUp(window));
+    vk_WindowParams params;
+    application.GetWindowParams(params);
+    EXPECT_EQ(params.title, "window_title");  // no table: the key itself
+    EXPECT_FALSE(params.fullscreen);          // the configured default
+}
+
+}  // namespace
+namespace {
+
+// What the probe saw at the end of one frame's application step.
+struct FrameSeen {
+    const vg_Level* level = nullptr;
+    int32_t state = -1;
+    float loadingAlpha = -1.0f;  // -1: no loading screen in sight
+    bool loadingAsked = false;   // what "Request_Level_IsLoading" answered
+};
+
+// The application as the engine runs it, looking at its level after every step.
+class ProbedApplication : public vg_Application {
+public:
+    // The engine makes the executable's folder the working one as it starts;
+    // the test's game folder is elsewhere.
+    void OnInit() override {
+        std::filesystem::current_path(gameFolder);
+        vg_Application::OnInit();
+    }
+    void Process(const vk_FrameTime& frameTime) override {
+        vg_Application::Process(frameTime);
+        FrameSeen seen;
+        seen.level = GetLevel();
+        if (seen.level) seen.state = seen.level->GetState();
+        const vk_Scene* scene = GetScene();
+        const vk_Object* loading = scene ? scene->FindObject("int_loading") : nullptr;
+        if (loading && loading->GetParent() == seen.level && loading->IsVisible())
+            seen.loadingAlpha = loading->GetDrawState().alpha;
+        vk_DataTable request;
+        GetMediator()->Send(msg::Request_Level_IsLoading, &request);
+        request.GetValue("loading", seen.loadingAsked);
+        frames.push_back(seen);
+    }
+    std::vector<FrameSeen> frames;
+    std::filesystem::path gameFolder = std::filesystem::current_path();
+};
+
+// A game folder with two levels and a loading screen, run by the whole engine
+// on a fake window and audio library, in fixed steps of a tenth of a second.
+class ApplicationRunTest : public ::testing::Test {
+protected:
+    ApplicationRunTest() {
+        folder.Write("assets/config.json",
+                     R"json({"Varnok": {"publisherName": "Pub", "gameName": "Lamps"},
+                         "save_settings": {"folder": "Lamps"},
+                         "start_point": {"module": "assets/levels/first", "func": "first.Start()"},
+                         "default_settings": {"fullscreen": false, "widescreen": false}})json");
+        Module("assets/shared/interface/int_loading", "<obj name=\"int_loading\"/>",
+               "function public.Init() DbgTrace('loading ready') end");
+        // The first level runs for a while, then asks for the second; it
+        // leaves an object waiting in the storage root.
+        Module("assets/levels/first",
+               "<obj name=\"first_thing\"/><obj name=\"first_parked\"/>"
+               "<timer name=\"first_timer\"/>",
+               "function public.Start()\n"
+               "  DbgTrace('first start')\n"
+               "  ObjAttach('first_thing', 'vg_level_internal')\n"
+               "  ObjAttach('first_timer', 'vg_level_internal')\n"
+               "  ObjSet('first_timer', {time = 0.75, playing = true, endtrig = private.Next})\n"
+               "end\n"
+               "function private.Next() SwitchLevel('assets/levels/second', 'second.Start()') end\n");
+        Module("assets/levels/second", "",
+               "function public.Start()\n"
+               "  DbgTrace('second start; first thing ' .. tostring(ObjGet('first_thing') ~= nil) ..\n"
+               "           ', parked ' .. tostring(ObjGet('first_parked') ~= nil))\n"
+               "end\n");
+    }
+    ~ApplicationRunTest() override {
+        app.reset();
+        EngineShutdown();
+    }
+
+    void Module(const std::string& path, const std::string& objects, const std::string& lua) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        folder.Write(path + ".xml", "<module name=\"" + name + "\"><objs><obj>" + objects + "</obj></objs></module>");
+        folder.Write(path + ".lua", lua);
+    }
+    void Start(vk_Resolution desktop = {1280, 1024, 0}) {
+        auto system = std::make_unique<FakeWindowSystem>();
+        window = system.get();
+        window->desktop = desktop;
+        EngineInit("assets/config", std::move(system), std::make_unique<FakeAudioLibrary>());
+        app = std::make_unique<ProbedApplication>();
+    }
+    void Run(int64_t frames) {
+        vk_Automation automation;
+        automation.frameLimit = frames;
+        automation.fixedStep = 0.1f;
+        GetEngineFacade()->SetAutomation(automation);
+        GetEngineFacade()->Run(app.get());
+    }
+    // The run's log file, line by line: the engine's log file takes the lines once it runs.
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> lines;
+        std::string text = TempGameFolder::ReadFile(folder.userData / "Pub" / "Lamps" / "logfile.txt");
+        for (size_t start = 0; start < text.size();) {
+            const size_t end = text.find('\n', start);
+            lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return lines;
+    }
+    size_t LogAt(const std::string& text) const {
+        const std::vector<std::string> lines = LogLines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos) return i;
+        return SIZE_MAX;
+    }
+
+    TempGameFolder folder;
+    LogCapture log;
+    FakeWindowSystem* window = nullptr;
+    std::unique_ptr<ProbedApplication> app;
+};
+
+TEST_F(ApplicationRunTest, LevelsSwitchBehindTheLoadingScreen) {
+    Start();
+    Run(20);
+    // Frame by frame after the application's step: the level's state, the
+    // loading screen's alpha over the level (-1: parked out of sight), and
+    // whether the level says it is loading.
+    struct Expected {
+        int32_t state;
+        float alpha;
+        bool loading;
+    };
+    const Expected expected[] = {
+        // The first level: shown one frame, revealed for 0.4 s under a loading
+        // screen kept transparent (the first of a run), then running until its
+        // timer asks for the second level at 0.75 s.
+        {vg_Level::Created, 0.0f, true},
+        {vg_Level::Revealing, 0.0f, true},
+        {vg_Level::Revealing, 0.0f, true},
+        {vg_Level::Revealing, 0.0f, true},
+        {vg_Level::Revealing, 0.0f, true},
+        {vg_Level::Running, -1.0f, false},
+        {vg_Level::Running, -1.0f, false},
+        {vg_Level::Running, -1.0f, false},
+        {vg_Level::Running, -1.0f, false},
+        // Going away, the loading screen fades in over 0.4 s ...
+        {vg_Level::Closing, 0.25f, false},
+        {vg_Level::Closing, 0.5f, false},
+        {vg_Level::Closing, 0.75f, false},
+        // ... and, full, covers the second level as it comes up and fades out.
+        {vg_Level::Created, 1.0f, true},
+        {vg_Level::Revealing, 1.0f, true},
+        {vg_Level::Revealing, 0.75f, true},
+        {vg_Level::Revealing, 0.5f, true},
+        {vg_Level::Revealing, 0.25f, true},
+        {vg_Level::Running, -1.0f, false},
+    };
+    const std::vector<FrameSeen>& frames = app->frames;
+    ASSERT_GE(frames.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].state, expected[i].state);
+        EXPECT_NEAR(frames[i].loadingAlpha, expected[i].alpha, 1e-4);
+        EXPECT_EQ(frames[i].loadingAsked, expected[i].loading);
+    }
+    // The old level, and what it left waiting in the storage root, were gone
+    // before the new module loaded; the loading screen initialises with each level.
+    EXPECT_LT(LogAt("loading ready"), LogAt("first start"));
+    EXPECT_LT(LogAt("first start"), LogAt("second start"));
+    EXPECT_NE(LogAt("second start; first thing false, parked false"), SIZE_MAX);
+}
+
+TEST_F(ApplicationRunTest, TheWindowAndTheLayoutFollowTheDesktop) {
+    struct Case {
+        float desktopWidth, desktopHeight;
+        bool fullscreen;  // asked for
+        // The window chosen, and where the 1024 x 768 scene lands in it.
+        int32_t width, height;
+        bool fullscreenMade, widescreen;
+        float scaleX, scaleY, posX, posY;
+    };
+    const Case cases[] = {
+        // Wide screen is refused on a 5 : 4 desktop.
+        {1280, 1024, false, 1024, 768, false, false, 1.0f, 1.0f, 0.0f, 0.0f},
+        // A desktop just 768 high gets the small window, wide when it may be.
+        {1366, 768, false, 1068, 600, false, true, 1068.0f / 1366.0f, 600.0f / 768.0f, 133.696f, 0.0f},
+        // A desktop less than 768 high gets full screen whatever was asked; it
+        // is wider than 1366 : 768, so the height sets both scales.
+        {1366, 700, false, 1366, 700, true, true, 700.0f / 768.0f, 700.0f / 768.0f, 216.333f, 0.0f},
+        // Slightly narrower than 1366 : 768, the whole width is used ...
+        {1920, 1080, true, 1920, 1080, true, true, 1.4055637f, 1.40625f, 240.35f, 0.0f},
+        // ... wider, the height sets the scale and the sides stay empty.
+        {2560, 1080, true, 2560, 1080, true, true, 1.40625f, 1.40625f, 560.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktopWidth) + " x " + std::to_string(c.desktopHeight));
+        Start({c.desktopWidth, c.desktopHeight, 0.0f});
+        vk_DataTable wide;
+        wide.SetValue("widescreen", true);
+        GetMediator()->Send(msg::Command_Application_ChangeWidescreen, &wide);
+        vk_WindowParams params;
+        app->GetWindowParams(params, c.fullscreen);
+        EXPECT_EQ(params.width, c.width);
+        EXPECT_EQ(params.height, c.height);
+        EXPECT_EQ(params.fullscreen, c.fullscreenMade);
+        const vk_AppInfo info = app->GetAppInfo(c.fullscreen);
+        EXPECT_EQ(info.widescreen, c.widescreen);
+        EXPECT_NEAR(info.scaleX, c.scaleX, 1e-5);
+        EXPECT_NEAR(info.scaleY, c.scaleY, 1e-5);
+        EXPECT_NEAR(info.posX, c.posX, 1e-2);
+        EXPECT_NEAR(info.posY, c.posY, 1e-2);
+        app.reset();
+        EngineShutdown();
+    }
+}
+
+TEST_F(ApplicationRunTest, ItAnswersForItsMatrixItsWidthAndAForcedFullScreen) {
+    Start({1366, 700, 0.0f});  // too low for a window: full screen is forced
+    GetEngineFacade()->SetApplication(app.get());
+    GetEngineFacade()->Init();
+    vk_DataTable forced;
+    GetMediator()->Send(msg::Request_Application_IsForceFullscreen, &forced);
+    bool result = false;
+    EXPECT_TRUE(forced.GetValue("result", result) && result);
+
+    // The root is scaled and placed for the window: its matrix says so.
+    vk_DataTable matrix;
+    GetMediator()->Send(msg::Request_Application_GetMatrix, &matrix);
+    vk_Data* numbers = matrix.Find("matrix");
+    ASSERT_TRUE(numbers && numbers->AsArray());
+    ASSERT_EQ(numbers->AsArray()->Count(), 16u);
+    EXPECT_NEAR(numbers->AsArray()->At(0)->GetFloat(), 1366.0f / 1024.0f, 1e-5);
+    EXPECT_NEAR(numbers->AsArray()->At(5)->GetFloat(), 700.0f / 768.0f, 1e-5);
+    EXPECT_NEAR(numbers->AsArray()->At(12)->GetFloat(), 0.0f, 1e-3);
+
+    vk_DataTable width;
+    GetMediator()->Send(msg::Request_Application_GetWidht, &width);
+    float answer = 0.0f;
+    EXPECT_TRUE(width.GetValue("width", answer));
+    EXPECT_NEAR(answer, 1024.0f, 1e-3);  // the settings ask for no wide screen
+}
+
+TEST_F(ApplicationRunTest, AFocusLossPausesTheGameOnceAndTheFirstTenthIsIgnored) {
+    Start();
+    GetEngineFacade()->SetApplication(app.get());
+    GetEngineFacade()->Init();  // the window, the stores and the root, without the loop
+    int shows = 0, hides = 0;
+    struct Counter : vk_Listener {
+        int& shows;
+        int& hides;
+        Counter(int& s, int& h) : shows(s), hides(h) {}
+        void OnMessage(const vk_MessageId& id, vk_DataTable*) override {
+            (&id == &msg::Command_Pause_Show ? shows : hides) += 1;
+        }
+    } counter(shows, hides);
+    GetMediator()->Subscribe(msg::Command_Pause_Show, &counter);
+    GetMediator()->Subscribe(msg::Command_Pause_Hide, &counter);
+
+    vg_Application::SetActivateTimer(0.05f);  // the window still settling
+    app->OnLoseFocus();
+    EXPECT_FALSE(app->IsPaused());
+    vg_Application::SetActivateTimer(0.1f);
+    app->OnLoseFocus();
+    app->OnLoseFocus();
+    EXPECT_TRUE(app->IsPaused());
+    EXPECT_EQ(shows, 1);
+    ASSERT_TRUE(app->GetRoot());
+    EXPECT_FALSE(app->GetRoot()->IsActive());  // nothing processes or takes clicks
+    EXPECT_FALSE(app->GetRoot()->TakesInput());
+    EXPECT_NE(LogAt("vg_Application::LoseFocus f_ActivateHackTimmer = 0.100000"), SIZE_MAX);
+    app->OnGainFocus();
+    EXPECT_FALSE(app->IsPaused());
+    EXPECT_EQ(hides, 1);
+    EXPECT_TRUE(app->GetRoot()->IsActive());
+}
+
+}  // namespace
