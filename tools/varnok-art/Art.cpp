@@ -14,6 +14,8 @@
 #include "varnok-art/OwlArt.h"
 #include "varnok-art/ParticleArt.h"
 #include "varnok-art/Painter.h"
+#include "varnok-art/Rooms.h"
+#include "varnok-art/ShellArt.h"
 #include "varnok-art/Sounds.h"
 
 namespace {
@@ -23,23 +25,11 @@ using namespace vk_art;
 // ---------------------------------------------------------------------------
 // The room
 
-constexpr int kRoomWidth = 1024;
-constexpr int kRoomHeight = 768;
 constexpr float kFloorTop = 540.0f;
-const V2 kLampLight{372.0f, 512.0f};
+const V2 kLampLight = kAtticLamp;
 
 // Warm light of the table lamp on walls and floor, 0 (far) to 1.
-float LampGlow(V2 p) {
-    const float d = Len(p - kLampLight);
-    return std::exp(-(d * d) / (430.0f * 430.0f));
-}
-
-// Wood grain over `base`: long wavy streaks and a fine ripple.
-Rgba Wood(Rgba base, V2 p, float grainScale, float seed) {
-    const float grain = std::sin(p.x * 0.045f * grainScale + std::sin(p.x * 0.006f + seed) * 3.0f + p.y * 0.35f + seed);
-    const float fine = std::sin(p.x * 0.31f + p.y * 1.7f + seed * 5.0f);
-    return Scale(base, 1.0f + 0.07f * grain + 0.03f * fine);
-}
+float LampGlow(V2 p) { return AtticGlow(p); }
 
 void PaintWall(Canvas& room) {
     const Rgba paper{0.23f, 0.14f, 0.19f};
@@ -302,15 +292,7 @@ void PaintTableAndLamp(Canvas& room) {
         1.5f, 0.7f);
 }
 
-// Dark corners, and a darker strip at the bottom where the counter text goes.
-void Vignette(Canvas& canvas) {
-    canvas.Darken([](V2 p) {
-        const float dx = (p.x - 512.0f) / 560.0f;
-        const float dy = (p.y - 400.0f) / 460.0f;
-        const float vignette = 1.0f - 0.45f * Clamp01(dx * dx + dy * dy);
-        return vignette * (1.0f - 0.5f * Smooth(690.0f, 712.0f, p.y));
-    });
-}
+void Vignette(Canvas& canvas) { canvas.Darken(RoomVignette); }
 
 void PaintRoom(Canvas& room) {
     PaintWall(room);
@@ -706,20 +688,6 @@ void PaintSparkle(Canvas& c) {
            });
 }
 
-void PaintPanel(Canvas& c) {
-    // One pass: a translucent picture must not stack layers, whose alphas would add up.
-    c.Fill(
-        [](V2 p) {
-            return Box(p, {200.0f, 28.0f}, {200.0f, 28.0f}, 14.0f);
-        },
-        [](V2 p) {
-            const float d = Box(p, {200.0f, 28.0f}, {200.0f, 28.0f}, 14.0f);
-            const float border = Smooth(-3.5f, -2.0f, d);  // a thin warm rim along the edge
-            const Rgba inside = Mix(Rgba{0.1f, 0.07f, 0.12f}, Rgba{0.05f, 0.03f, 0.07f}, p.y / 56.0f);
-            return WithAlpha(Mix(inside, Rgba{0.6f, 0.45f, 0.25f}, border), 170.0f / 255.0f);
-        });
-}
-
 void PaintCurtain(Canvas& c) {
     c.Fill([](V2) { return -1.0f; },
            [](V2 p) {
@@ -827,6 +795,14 @@ bool vk_WriteArtLicence(const std::filesystem::path& folder, const std::string& 
                            error);
 }
 
+bool vk_MakeArtFolder(const std::filesystem::path& folder, std::string& error) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (!made) return true;
+    error = folder.string() + ": " + made.message();
+    return false;
+}
+
 bool vk_WriteArtText(const std::filesystem::path& path, const std::string& text, std::string& error) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -869,13 +845,14 @@ bool vk_MakeArt(const std::string& assetsFolder, std::string& error) {
     PaintSparkle(sparkle);
     if (!sparkle.Write(pictures / "sparkle.png", error)) return false;
     Canvas panel(400, 56);
-    PaintPanel(panel);
+    PaintPanel(panel, {400.0f, 56.0f}, 14.0f, 170.0f / 255.0f);
     if (!panel.Write(pictures / "panel.png", error)) return false;
     Canvas curtain(128, 256, Rgba{0.0f, 0.0f, 0.0f, 1.0f});
     PaintCurtain(curtain);
     if (!curtain.Write(pictures / "curtain.png", error)) return false;
 
-    if (!vk_MakeAnimatedArt(root, error) || !vk_MakeOwlArt(root, error) || !vk_MakeParticleArt(root, error))
+    if (!vk_MakeAnimatedArt(root, error) || !vk_MakeOwlArt(root, error) || !vk_MakeParticleArt(root, error) ||
+        !vk_MakeShellArt(root, error))
         return false;
 
     return vk_WriteArtText(pictures / "curtain_sway.xml", CurtainGrid(), error) &&

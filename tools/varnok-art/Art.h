@@ -17,6 +17,9 @@ inline constexpr std::array<const char*, 12> vk_artItemNames = {"ring",    "star
 // `error` names the file and the reason.
 bool vk_MakeArt(const std::string& assetsFolder, std::string& error);
 
+// Makes `folder` and the folders above it; on failure `error` names it and says why.
+bool vk_MakeArtFolder(const std::filesystem::path& folder, std::string& error);
+
 // Writes a text file whole; on failure `error` names it.
 bool vk_WriteArtText(const std::filesystem::path& path, const std::string& text, std::string& error);
 

@@ -77,6 +77,13 @@ inline Rgba Gloss(Rgba c, V2 p, V2 spot, float radius, float strength) {
     return Mix(c, WithAlpha(kWhite, c.a), strength * std::exp(-Dot(d, d) / (radius * radius)));
 }
 
+// Wood grain over `base`: long wavy streaks and a fine ripple.
+inline Rgba Wood(Rgba base, V2 p, float grainScale, float seed) {
+    const float grain = std::sin(p.x * 0.045f * grainScale + std::sin(p.x * 0.006f + seed) * 3.0f + p.y * 0.35f + seed);
+    const float fine = std::sin(p.x * 0.31f + p.y * 1.7f + seed * 5.0f);
+    return Scale(base, 1.0f + 0.07f * grain + 0.03f * fine);
+}
+
 // ---------------------------------------------------------------------------
 // Signed distances: negative inside, in pixels.
 
@@ -207,7 +214,9 @@ public:
                     pixels[Index(left + x, top + y)] = other.pixels[other.Index(x, y)];
     }
 
-    bool Write(const std::filesystem::path& path, std::string& error) const {
+    // The picture as straight (not premultiplied) RGBA bytes, top row first:
+    // what the PNG holds, and what a clip's frames are composed from.
+    std::vector<uint8_t> ToRgba() const {
         std::vector<uint8_t> rgba(pixels.size() * 4);
         for (size_t i = 0; i < pixels.size(); ++i) {
             const Rgba& c = pixels[i];
@@ -217,6 +226,11 @@ public:
             for (int k = 0; k < 4; ++k)
                 rgba[i * 4 + static_cast<size_t>(k)] = static_cast<uint8_t>(std::lround(Clamp01(channels[k]) * 255.0f));
         }
+        return rgba;
+    }
+
+    bool Write(const std::filesystem::path& path, std::string& error) const {
+        const std::vector<uint8_t> rgba = ToRgba();
         if (vk_WritePng(path.string(), rgba.data(), width, height, error)) return true;
         error = path.string() + ": " + error;
         return false;
