@@ -64,7 +64,7 @@ vk_Resolution vg_Application::DesktopResolution() {
 float vg_Application::GetActivateTimer() { return activateTimer; }
 void vg_Application::SetActivateTimer(float seconds) { activateTimer = seconds; }
 
-vg_Application::vg_Application() {
+vg_Application::vg_Application() : cheater(GetEdition().cheater) {
     if (vk_Mediator* mediator = GetMediator())
         for (const vk_MessageId* id : applicationMessages) mediator->Subscribe(*id, this);
     ResetState();
@@ -245,7 +245,9 @@ void vg_Application::Process(const vk_FrameTime& frameTime) {
 void vg_Application::SwitchLevel(const std::string& module, const std::string& func) {
     UnloadLevel();
     if (!root) return;
-    level = static_cast<vg_Level*>(root->AddChild(std::make_unique<vg_Level>(module, func)));
+    auto next = std::make_unique<vg_Level>(module, func);
+    next->SetCheatKeys(cheater);
+    level = static_cast<vg_Level*>(root->AddChild(std::move(next)));
 }
 
 void vg_Application::UnloadLevel() {

@@ -59,6 +59,8 @@ public:
     vk_AppInfo GetAppInfo(bool fullscreen);
     void UpdateLayout(bool fullscreen);
 
+    // The cheat flag of the edition; levels made from now on take it.
+    void SetCheater(bool flag) { cheater = flag; }
     vg_Level* GetLevel() const { return level; }
     vk_Object* GetRoot() const { return root; }
     bool IsPaused() const { return paused; }
@@ -84,6 +86,7 @@ private:
     int32_t width = 1024;
     int32_t height = 768;
     bool configured = false;  // the save folder's name was found
+    bool cheater = false;
     std::optional<vk_Resolution> desktop;
     std::unique_ptr<vg_Settings> settings;
     std::unique_ptr<vg_Profiles> profiles;

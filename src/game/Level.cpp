@@ -6,7 +6,6 @@
 #include "foundation/Messages.h"
 #include "foundation/ScriptHostInterface.h"
 #include "game/CheatHighlight.h"
-#include "game/Edition.h"
 #include "game/Interface.h"
 #include "game/Profiles.h"
 #include "scene/Scene.h"
@@ -54,15 +53,22 @@ vg_Level::vg_Level(const std::string& module, const std::string& code) {
 
 vg_Level::~vg_Level() {
     if (vk_Mediator* mediator = GetMediator()) mediator->UnsubscribeAll(this);
-    // A level that finished loading keeps the player's progress.
+    // A level that finished loading keeps the player's progress; when its
+    // scripts never read the player's game data back, only the list is written.
     if (state >= Running)
-        if (vg_Profiles* profiles = GetProfiles()) profiles->SaveProfiles();
+        if (vg_Profiles* profiles = GetProfiles()) {
+            if (profiles->IsGameDataRead())
+                profiles->SaveProfiles();
+            else
+                profiles->SaveProfileList();
+        }
 }
 
 void vg_Level::ResetDefaults() {
     vk_Object::ResetDefaults();
     vk_ScriptHostInterface* host = GetScriptHost();
     if (host) host->SetGlobal(vk_DataTable(), "vg_global");
+    if (vg_Profiles* profiles = GetProfiles()) profiles->ForgetGameData();
     startCode.clear();
 
     auto container = std::make_unique<vk_Object>(kSceneName);
@@ -172,7 +178,7 @@ void vg_Level::OnProcess(const vk_FrameTime& frameTime) {
 }
 
 bool vg_Level::OnInput(const vk_PickEvent& event, vk_Object*, const vk_DrawState&) {
-    if (event.event.kind == vk_InputKind::KeyDown && GetEdition().cheater) {
+    if (event.event.kind == vk_InputKind::KeyDown && cheatKeys) {
         const vg_Profiles* profiles = GetProfiles();
         if (profiles && profiles->IsCheater()) {
             vk_DataTable payload;

@@ -29,6 +29,8 @@ public:
     bool OnInput(const vk_PickEvent& event, vk_Object* hit, const vk_DrawState& state) override;
     void OnMessage(const vk_MessageId& id, vk_DataTable* payload) override;
 
+    // Whether key presses may be cheat keys: the application's cheat flag.
+    void SetCheatKeys(bool enabled) { cheatKeys = enabled; }
     // The application asks a running level to go away before a switch.
     void Close() { EnterState(Closing); }
     int32_t GetState() const { return state; }
@@ -57,4 +59,5 @@ private:
     int32_t state = Created;
     float fade = 1.0f;
     std::string startCode;
+    bool cheatKeys = false;
 };

@@ -216,6 +216,9 @@ void vg_Profiles::DeleteProfile(const std::string& name) {
 }
 
 bool vg_Profiles::LoadCurrentProfile() {
+    // Asked for, the player's data is what the scripts hold from now on, even
+    // when there is none yet or it was damaged (a damaged save is kept aside).
+    gameDataRead = true;
     if (current < 0 || current >= GetCount()) return false;
     const std::string path = SavePath(profiles[static_cast<size_t>(current)]);
     vg_StoreRead outcome;
@@ -234,6 +237,7 @@ bool vg_Profiles::LoadCurrentProfile() {
 }
 
 void vg_Profiles::SaveProfiles() {
+    gameDataRead = true;
     SaveProfileList();
     vk_FileManager* files = GetFileManager();
     vk_ScriptHostInterface* host = GetScriptHost();

@@ -50,6 +50,13 @@ public:
     void SaveProfiles();
     void SaveProfileList();
 
+    // A level empties the scripts' game data as it starts. Its scripts then
+    // read the current player's back (LoadCurrentProfile) or write their own
+    // (SaveProfiles); until they do, the data is not the player's, and the
+    // level's own save when it goes must not write it over their progress.
+    void ForgetGameData() { gameDataRead = false; }
+    bool IsGameDataRead() const { return gameDataRead; }
+
     const std::vector<Entry>& GetEntries() const { return profiles; }
 
 private:
@@ -57,6 +64,7 @@ private:
 
     std::vector<Entry> profiles;
     int32_t current = -1;
+    bool gameDataRead = true;
 };
 
 // The newest living profile store, or null outside its lifetime.

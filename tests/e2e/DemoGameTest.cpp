@@ -63,6 +63,15 @@ constexpr Point snowBesideWindmillFrom{190, 180}, snowBesideWindmillTo{314, 250}
 // The owl on the shelf, standing on its feet: its eyes while it looks aside,
 // its breast (its body takes clicks), and beside its body on either side,
 // where only the wings of a flapping owl reach.
+// The intro clip fills the canvas; the menu's buttons stand in a column,
+// the rows of its panel below each other; the open door in the attic and, in
+// the study, a hidden bell and the stair back up.
+constexpr Point introMiddle{512, 300};
+constexpr Point MenuButton(int index) { return {512, 300 + 66 * index}; }
+constexpr Point PanelRow(int index) { return {512, 310 + 46 * index}; }
+constexpr Point openDoor{722, 500};
+constexpr Point studyBell{190, 334};
+constexpr Point studyStair{944, 250};
 constexpr Point owlFeet{592, 376};
 constexpr Point owlEyesFrom{owlFeet.x - 34, 280}, owlEyesTo{owlFeet.x + 30, 322};
 constexpr Point owlBreast{owlFeet.x, 350};
@@ -103,13 +112,13 @@ protected:
     // Starts the game; it is ready once the start module has run. Its window
     // comes after the log of an earlier run was removed, so the log read then
     // is this run's.
-    void Start() {
+    void Start(const std::string& ready = "attic ready") {
         game = std::make_unique<GameProcess>(gameFolder / "varnok", Environment(), folder.root);
         ASSERT_TRUE(game->Started());
         auto found = WaitForWindowOf(game->GetPid(), 20.0);
         ASSERT_TRUE(found) << game->ReadStandardError();
         window = *found;
-        ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+        ASSERT_TRUE(WaitForLog(ready)) << Log();
     }
 
     std::map<std::string, std::string> Environment() const {
@@ -534,6 +543,89 @@ TEST_F(DemoGameTest, TheOwlLooksAboutBlinksAndFlapsWhenClicked) {
     const int right = count(flapping, owlRightWingFrom, owlRightWingTo, plumage);
     EXPECT_GT(left, 40) << right << " right";
     EXPECT_GT(right, 40) << left << " left";
+}
+
+// The game from its start: the intro, the menu, a new player who finds
+// things, opens the padlock and goes down to the study, then quits; started
+// again, "Continue" brings the same player back to the study as they left it.
+TEST_F(DemoGameTest, APlayerContinuesWhereTheyLeftOff) {
+    startLevel.clear();
+    PointerOffTheWindow();
+    Start("intro playing");
+    // The intro's subtitle comes from the string table; a click skips the clip.
+    ASSERT_TRUE(WaitForLog("subtitle intro_subtitle")) << Log();
+    Click(introMiddle);
+    ASSERT_TRUE(WaitForLog("intro over")) << Log();
+    ASSERT_TRUE(WaitForLog("menu ready")) << Log();
+    Click(MenuButton(1));  // "New game": "Continue" above it waits for a player with progress
+    ASSERT_TRUE(WaitForLog("new player Player 1")) << Log();
+    ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+    Click(starCentre);
+    ASSERT_TRUE(WaitForLog("found star")) << Log();
+    Drag(keyShaft, {keyShaft.x + 20, keyShaft.y}, lockBody);
+    ASSERT_TRUE(WaitForLog("lock opened")) << Log();
+    Click(openDoor);
+    ASSERT_TRUE(WaitForLog("down to the study")) << Log();
+    ASSERT_TRUE(WaitForLog("study ready")) << Log();
+    Click(studyBell);
+    ASSERT_TRUE(WaitForLog("found study_bell")) << Log();
+    ASSERT_TRUE(WaitForLog("study counter: Found 1 of 6")) << Log();
+    StopAndLookAtScreen();
+
+    Start("intro playing");
+    ASSERT_TRUE(WaitForLog("subtitle intro_subtitle")) << Log();
+    Click(introMiddle);
+    ASSERT_TRUE(WaitForLog("menu ready, continue study")) << Log();
+    Click(MenuButton(0));
+    ASSERT_TRUE(WaitForLog("play study")) << Log();
+    ASSERT_TRUE(WaitForLog("study ready")) << Log();
+    EXPECT_NE(Log().find("study counter: Found 1 of 6"), std::string::npos) << Log();
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    const vk_Image shot = StopAndLookAtScreen();
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/study.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(room));
+    // Where the bell was, the study's own picture shows (dimmed a little as the room is lit).
+    int roomPixels = 0;
+    for (int y = studyBell.y - 3; y <= studyBell.y + 3; ++y)
+        for (int x = studyBell.x - 3; x <= studyBell.x + 3; ++x)
+            roomPixels += SameColour(Colour(shot, {x, y}), Colour(room, {x, y})) ? 1 : 0;
+    EXPECT_GE(roomPixels, 25);
+    // Back up the stair, the attic is as the player left it.
+    Start("intro playing");
+    ASSERT_TRUE(WaitForLog("subtitle intro_subtitle")) << Log();
+    Click(introMiddle);
+    ASSERT_TRUE(WaitForLog("menu ready, continue study")) << Log();
+    Click(MenuButton(0));
+    ASSERT_TRUE(WaitForLog("study ready")) << Log();
+    Click(studyStair);
+    ASSERT_TRUE(WaitForLog("up to the attic")) << Log();
+    ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+    EXPECT_NE(Log().find("attic restored, door open"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("counter: Found 1 of 12"), std::string::npos) << Log();
+    StopAndLookAtScreen();
+}
+
+// The menu's settings are rows of clicks, each kept in the player's settings
+// file at once; the strategy guide shows its pages from the guide file.
+TEST_F(DemoGameTest, TheMenuKeepsSettingsAndShowsTheGuide) {
+    startLevel = "assets/levels/menu";
+    Start("menu ready");
+    Click(MenuButton(3));  // "Settings"
+    ASSERT_TRUE(WaitForLog("menu settings")) << Log();
+    Click(PanelRow(0));  // sound effects, 70 % to 80 %
+    ASSERT_TRUE(WaitForLog("volume sfx 80")) << Log();
+    Click(PanelRow(3));  // brightness, 1.0 to 1.2
+    ASSERT_TRUE(WaitForLog("gamma 1.2")) << Log();
+    const fs::path settings = folder.userData / "Varnok Sample Works" / "The Lantern House" / "settings.json";
+    const std::string saved = TempGameFolder::ReadFile(settings);
+    EXPECT_NE(saved.find("\"sfx_volume\" : 0.8"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"gamma\" : 1.2"), std::string::npos) << saved;
+    Click(PanelRow(5));  // "Back"
+    Click(MenuButton(4));  // "Strategy guide"
+    ASSERT_TRUE(WaitForLog("menu guide")) << Log();
+    Click(PanelRow(4));  // "Next page", after the heading and three lines
+    ASSERT_TRUE(WaitForLog("guide page 2")) << Log();
+    StopAndLookAtScreen();
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

@@ -20,7 +20,9 @@
 #include "foundation/Mediator.h"
 #include "foundation/Messages.h"
 #include "game/Application.h"
+#include "game/CheatHighlight.h"
 #include "game/Level.h"
+#include "game/Profiles.h"
 #include "scene/Scene.h"
 #include "support/FakeAudioLibrary.h"
 #include "support/FakeWindowSystem.h"
@@ -268,6 +270,75 @@ TEST_F(ApplicationRunTest, LevelsSwitchBehindTheLoadingScreen) {
     EXPECT_LT(LogAt("loading ready"), LogAt("first start"));
     EXPECT_LT(LogAt("first start"), LogAt("second start"));
     EXPECT_NE(LogAt("second start; first thing false, parked false"), SIZE_MAX);
+}
+
+TEST_F(ApplicationRunTest, ALevelThatNeverReadsThePlayersDataDoesNotWriteOverIt) {
+    // The first level makes a player with some progress and saves it, then
+    // goes on to a level that never reads it back.
+    Module("assets/levels/first", "",
+           "function public.Start()\n"
+           "  AddProfile('Ann'); SetCurrentProfile('Ann')\n"
+           "  vg_global = {coins = 5}; SaveProfiles()\n"
+           "  SwitchLevel('assets/levels/second', 'second.Start()')\n"
+           "end\n");
+    Module("assets/levels/second", "", "function public.Start() DbgTrace('second start') end\n");
+    Start();
+    Run(20);  // the second level runs, and goes when the game ends
+    ASSERT_NE(LogAt("second start"), SIZE_MAX);
+    app.reset();
+    EngineShutdown();
+
+    // Started again, a level that reads the player's data finds it whole.
+    Module("assets/levels/first", "",
+           "function public.Start() LoadCurrentProfile(); DbgTrace('coins ' .. tostring(vg_global.coins)) end\n");
+    Start();
+    Run(5);
+    EXPECT_NE(LogAt("coins 5"), SIZE_MAX);
+}
+
+TEST_F(ApplicationRunTest, TabOutlinesTheLevelOnlyForTheCheatPlayerOfACheatBuild) {
+    struct Case {
+        bool cheatBuild;
+        const char* player;
+        bool outlined;
+    };
+    const Case cases[] = {
+        {true, "gULVosk", true},  // the name in any letter case
+        {true, "Ann", false},
+        {false, "Gulvosk", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.player);
+        Start();
+        app->SetCheater(c.cheatBuild);
+        GetEngineFacade()->SetApplication(app.get());
+        GetEngineFacade()->Init();
+        ASSERT_TRUE(GetProfiles()->AddProfile(c.player));
+        GetProfiles()->SelectProfile(c.player);
+        app->Process({0.1f, 0.1f, 0.0f});  // the first level
+        vg_Level* level = app->GetLevel();
+        ASSERT_TRUE(level);
+        vk_PickEvent tab;
+        tab.event.kind = vk_InputKind::KeyDown;
+        tab.event.code = vk_keyTab;
+        level->OnInput(tab, nullptr, vk_DrawState());
+        EXPECT_EQ(level->GetHighlight()->IsEnabled(), c.outlined);
+        level->OnInput(tab, nullptr, vk_DrawState());
+        EXPECT_FALSE(level->GetHighlight()->IsEnabled());
+        app.reset();
+        EngineShutdown();
+    }
+}
+
+TEST_F(ApplicationRunTest, AMissingLevelModuleSaysSoAndTheLevelStillRuns) {
+    std::filesystem::remove("assets/levels/first.xml");
+    std::filesystem::remove("assets/levels/first.lua");
+    Start();
+    Run(8);
+    EXPECT_NE(LogAt("Error: file not found assets/levels/first.xml."), SIZE_MAX);
+    EXPECT_NE(LogAt("attempt to index global 'first'"), SIZE_MAX);  // its start code finds no module
+    ASSERT_FALSE(app->frames.empty());
+    EXPECT_EQ(app->frames.back().state, vg_Level::Running);
 }
 
 TEST_F(ApplicationRunTest, TheWindowAndTheLayoutFollowTheDesktop) {

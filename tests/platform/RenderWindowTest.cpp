@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "anim/Animation.h"
 #include "media/Video.h"
@@ -323,9 +324,12 @@ TEST(ExecutableWindowTest, TheScreenshotVariableWritesTheLastFrame) {
     TempGameFolder folder;
     fs::copy_file(VARNOK_EXECUTABLE, folder.root / "varnok");
     fs::permissions(folder.root / "varnok", fs::perms::owner_all);
-    // Gamma 2 lays additive white at alpha 0.3 over the black frame.
+    // Gamma 2, the player's setting, lays additive white at alpha 0.3 over the black frame.
     folder.Write("assets/config.json",
-                 R"({"Varnok":{"gameName":"Shot"},"default_settings":{"fullscreen":false,"gamma":2.0}})");
+                 R"({"Varnok":{"gameName":"Shot"},"save_settings":{"folder":"Shot"},"default_settings":{"fullscreen":false}})");
+    const fs::path saves = folder.userData / "Hollowmere" / "Shot";
+    fs::create_directories(saves);
+    std::ofstream(saves / "settings.json") << R"({"fullscreen": false, "gamma": 2.0})";
     const fs::path shot = folder.root / "shot.png";
     const std::string command = "cd / && VARNOK_FRAMES=5 VARNOK_SCREENSHOT='" + shot.string() + "' '" +
                                 (folder.root / "varnok").string() + "' >/dev/null 2>&1";

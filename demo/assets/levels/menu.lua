@@ -190,5 +190,10 @@ function public.Start()
     end
     ObjAttach("menu_scene", "vg_level_internal")
     ShowPanel("main")
-    if HasProgress() then DbgTrace("menu ready, continue " .. vg_global.level) else DbgTrace("menu ready") end
+    -- The menu takes clicks once its loading screen has gone (0.4 s).
+    local ready = "menu ready"
+    if HasProgress() then ready = "menu ready, continue " .. vg_global.level end
+    ObjCreate("menu_ready_timer", "timer")
+    ObjAttach("menu_ready_timer", "menu_scene")
+    ObjSet("menu_ready_timer", {time = 0.45, playing = true, endtrig = function() DbgTrace(ready) end})
 end
