@@ -23,6 +23,7 @@
 #include "game/CheatHighlight.h"
 #include "game/Level.h"
 #include "game/Profiles.h"
+#include "foundation/ScriptHostInterface.h"
 #include "scene/Scene.h"
 #include "support/FakeAudioLibrary.h"
 #include "support/FakeWindowSystem.h"
@@ -107,6 +108,11 @@ TEST_F(StartUpGuardTest, OtherwiseTheGameStartsWithItsTitle) {
 
 }  // namespace
 namespace {
+
+// Runs `code` at once in the game's script host.
+void RunLuaAndRead(vk_ScriptHostInterface& host, const std::string& code) {
+    host.Run(host.MakeFunction(code), "", false);
+}
 
 // What the probe saw at the end of one frame's application step.
 struct FrameSeen {
@@ -339,6 +345,37 @@ TEST_F(ApplicationRunTest, AMissingLevelModuleSaysSoAndTheLevelStillRuns) {
     EXPECT_NE(LogAt("attempt to index global 'first'"), SIZE_MAX);  // its start code finds no module
     ASSERT_FALSE(app->frames.empty());
     EXPECT_EQ(app->frames.back().state, vg_Level::Running);
+}
+
+TEST_F(ApplicationRunTest, AThingAppliesToATargetInTheSceneOnlyWhileTheLevelRuns) {
+    Start();
+    GetEngineFacade()->SetApplication(app.get());
+    GetEngineFacade()->Init();
+    app->Process({0.1f, 0.1f, 0.0f});  // the first level
+    vg_Level* level = app->GetLevel();
+    ASSERT_TRUE(level);
+    vk_ScriptHostInterface& host = *GetScriptHost();
+    const auto ask = [&](const std::string& call) {
+        RunLuaAndRead(host, "applied = tostring(" + call + ")");
+        const std::unique_ptr<vk_Data> answer = host.GetGlobal("applied");
+        return answer ? answer->GetString() : std::string();
+    };
+    // Two squares that overlap; the target lies in the level's scene container.
+    host.Run(host.MakeFunction(
+                 "local r = {inputrect_init = true, inputrect_x = 0, inputrect_y = 0, inputrect_w = 20, inputrect_h = 20}\n"
+                 "ObjCreate('piece', 'obj'); ObjSet('piece', r); ObjSet('piece', {pos_x = 10, pos_y = 10})\n"
+                 "ObjCreate('slot', 'obj'); ObjSet('slot', r); ObjAttach('slot', 'vg_level_internal')\n"
+                 "ObjCreate('far', 'obj'); ObjSet('far', r); ObjSet('far', {pos_x = 500}); ObjAttach('far', 'vg_level_internal')"),
+             "", false);
+    EXPECT_EQ(ask("ApplyObj('piece', 'slot')"), "false");  // the level is still coming up
+    for (int i = 0; i < 6; ++i) GetScene()->ProcessScene({0.1f, 0.1f, 0.0f});
+    ASSERT_EQ(level->GetState(), vg_Level::Running);
+    EXPECT_EQ(ask("ApplyObj('piece', 'slot')"), "true");
+    EXPECT_EQ(ask("ApplyObj('piece', 'far')"), "false");                 // apart
+    EXPECT_EQ(ask("ApplyObj('piece', 'slot', 'vg_interface')"), "false");  // not in that parent
+    EXPECT_EQ(ask("ApplyObj('piece', 'nothing')"), "false");
+    level->Close();
+    EXPECT_EQ(ask("ApplyObj('piece', 'slot')"), "false");
 }
 
 TEST_F(ApplicationRunTest, TheWindowAndTheLayoutFollowTheDesktop) {
