@@ -24,6 +24,8 @@ vk_Automation vk_Automation::FromEnvironment() {
         switches.fixedStep = std::max(0.0f, static_cast<float>(std::strtod(step, nullptr)));
     if (const char* path = std::getenv("VARNOK_SCREENSHOT")) switches.screenshotPath = path;
     if (const char* level = std::getenv("VARNOK_START_LEVEL")) switches.startLevel = level;
+    if (const char* path = std::getenv("VARNOK_RECORD")) switches.recordPath = path;
+    if (const char* path = std::getenv("VARNOK_REPLAY")) switches.replayPath = path;
     return switches;
 }
 
@@ -63,6 +65,13 @@ void Varnok_Impl::Init() {
     // A script that never returns must not keep the game from closing.
     if (vk_ScriptHostInterface* host = GetScriptHost())
         host->SetStopCheck([this] { return windowSystem->IsQuitPending(); });
+    if (!automation.replayPath.empty()) {
+        replay = std::make_unique<vk_InputReplay>();
+        if (!replay->Load(automation.replayPath)) replay.reset();
+    } else if (!automation.recordPath.empty()) {
+        recorder = std::make_unique<vk_InputRecorder>();
+        if (!recorder->Open(automation.recordPath)) recorder.reset();
+    }
     Varnok::Init();
     lastFrameTick = automation.fixedStep > 0.0f ? simulatedTick : windowSystem->GetTicks();
     fpsStamp = lastFrameTick;
@@ -147,6 +156,11 @@ void Varnok_Impl::MainLoop() {
         return;
     }
     int64_t framesThisRun = 0;
+    if (replay) {
+        ReplayLoop(framesThisRun);
+        if (!automation.screenshotPath.empty()) WriteScreenshot();
+        return;
+    }
     for (;;) {
         vk_WindowEvent event;
         if (windowSystem->PollEvent(event)) {
@@ -173,19 +187,40 @@ void Varnok_Impl::MainLoop() {
     if (!automation.screenshotPath.empty()) WriteScreenshot();
 }
 
+// A recording's frames, each after its inputs, with its own step and time:
+// the window is only asked whether the game should end.
+void Varnok_Impl::ReplayLoop(int64_t& framesThisRun) {
+    for (;;) {
+        vk_WindowEvent event;
+        bool quit = false;
+        while (windowSystem->PollEvent(event)) quit = quit || event.type == vk_WindowEventType::Quit;
+        if (quit) return;
+        const vk_InputReplay::Frame* frame = replay->Next();
+        if (!frame) return;  // the recording has ended, and so does the run
+        for (const vk_InputEvent& input : frame->inputs) DeliverInput(input);
+        RunFrame(frame->frameTime, static_cast<double>(frame->frameTime.time) * 1000.0);
+        if (automation.frameLimit > 0 && ++framesThisRun >= automation.frameLimit) return;
+    }
+}
+
 void Varnok_Impl::RunFrame(double now) {
     const float rawDelta = static_cast<float>((now - lastFrameTick) / 1000.0);
+    lastFrameTick = now;
+    // A fixed step is the step, whatever its length; real time is clamped so
+    // that a stall does not make everything jump.
+    const float delta = automation.fixedStep > 0.0f ? rawDelta : std::min(rawDelta, 3.0f * minFrameTime);
+    RunFrame({delta, rawDelta, static_cast<float>(now / 1000.0)}, now);
+}
+
+void Varnok_Impl::RunFrame(const vk_FrameTime& frameTime, double now) {
+    ++framesRun;
+    if (recorder) recorder->Frame(framesRun, frameTime);
     ++frameCount;
     if (now - fpsStamp > 250.0) {
         fps = static_cast<float>(frameCount * 1000.0 / (now - fpsStamp));
         frameCount = 0;
         fpsStamp = now;
     }
-    // A fixed step is the step, whatever its length; real time is clamped so
-    // that a stall does not make everything jump.
-    const float delta = automation.fixedStep > 0.0f ? rawDelta : std::min(rawDelta, 3.0f * minFrameTime);
-    lastFrameTick = now;
-    const vk_FrameTime frameTime{delta, rawDelta, static_cast<float>(now / 1000.0)};
     Process(frameTime);
     if (vk_SoundHub* sounds = GetSoundHub()) sounds->Update(frameTime);
     if (cursor) cursor->Process(frameTime);
@@ -269,8 +304,13 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
         case vk_WindowEventType::Quit:
             return;
     }
+    DeliverInput(input);
+}
+
+void Varnok_Impl::DeliverInput(const vk_InputEvent& input) {
+    if (recorder) recorder->Input(framesRun + 1, input);
     HandleInput(input);
-    if (event.type == vk_WindowEventType::MouseLeave && cursor) cursor->MarkOutside();
+    if (input.kind == vk_InputKind::Leave && cursor) cursor->MarkOutside();
 }
 
 void Varnok_Impl::WriteScreenshot() {

@@ -8,6 +8,7 @@
 
 #include "assets/FileManager.h"
 #include "engine/LogFile.h"
+#include "engine/InputRecording.h"
 #include "engine/Varnok.h"
 #include "engine/WindowSystem.h"
 #include "render/GraphicsDevice.h"
@@ -20,8 +21,11 @@ struct vk_Automation {
     float fixedStep = 0.0f;      // every frame is this many seconds long, without waiting; 0: real time
     std::string screenshotPath;  // the last presented frame goes here as a PNG on exit
     std::string startLevel;      // a level module to start at instead of the configured first one
+    std::string recordPath;      // every input event and frame step is written here
+    std::string replayPath;      // a recording played back instead of the window's input
 
-    // From VARNOK_FRAMES, VARNOK_FIXED_STEP, VARNOK_SCREENSHOT and VARNOK_START_LEVEL.
+    // From VARNOK_FRAMES, VARNOK_FIXED_STEP, VARNOK_SCREENSHOT, VARNOK_START_LEVEL,
+    // VARNOK_RECORD and VARNOK_REPLAY.
     static vk_Automation FromEnvironment();
 };
 
@@ -59,6 +63,11 @@ public:
 private:
     // One frame after the limiter let it through.
     void RunFrame(double now);
+    void RunFrame(const vk_FrameTime& frameTime, double now);
+    // One input event into the game (and into the recording).
+    void DeliverInput(const vk_InputEvent& input);
+    // The frames of a recording instead of the window's input and clock.
+    void ReplayLoop(int64_t& framesThisRun);
     void WriteScreenshot();
 
     std::unique_ptr<vk_WindowSystem> windowSystem;
@@ -71,4 +80,7 @@ private:
     float fps = 0.0f;
     double fpsStamp = 0.0;
     double simulatedTick = 0.0;
+    int64_t framesRun = 0;
+    std::unique_ptr<vk_InputRecorder> recorder;
+    std::unique_ptr<vk_InputReplay> replay;
 };

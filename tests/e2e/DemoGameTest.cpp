@@ -126,6 +126,7 @@ protected:
                                                        {"VARNOK_SCREENSHOT", Screenshot().string()}};
         if (!fixedStep.empty()) environment["VARNOK_FIXED_STEP"] = fixedStep;
         if (!startLevel.empty()) environment["VARNOK_START_LEVEL"] = startLevel;
+        for (const auto& [name, value] : extraEnvironment) environment[name] = value;
         return environment;
     }
 
@@ -198,6 +199,7 @@ protected:
     // Where the game starts: the attic itself, past the intro and the menu,
     // unless a test plays those.
     std::string startLevel = "assets/levels/attic";
+    std::map<std::string, std::string> extraEnvironment;
 };
 
 TEST_F(DemoGameTest, HiddenThingsAreFoundByTheirVisiblePixelsOnly) {
@@ -626,6 +628,48 @@ TEST_F(DemoGameTest, TheMenuKeepsSettingsAndShowsTheGuide) {
     Click(PanelRow(4));  // "Next page", after the heading and three lines
     ASSERT_TRUE(WaitForLog("guide page 2")) << Log();
     StopAndLookAtScreen();
+}
+
+// A player's run recorded as it is played, in real time with real input,
+// and played back: the game ends on the very same picture, having logged the
+// same steps (the lines about the window's focus and the first run's new
+// files aside: the recording holds the game's input, not the desktop's).
+TEST_F(DemoGameTest, ARecordedRunPlaysBackToTheSameScreenAndLog) {
+    fixedStep.clear();
+    PointerOffTheWindow();
+    const fs::path recording = folder.root / "run.txt";
+    extraEnvironment["VARNOK_RECORD"] = recording.string();
+    Start();
+    Click(starCentre);
+    ASSERT_TRUE(WaitForLog("found star")) << Log();
+    Click(owlBreast);
+    ASSERT_TRUE(WaitForLog("owl flaps")) << Log();
+    Drag(keyShaft, {keyShaft.x + 20, keyShaft.y}, lockBody);
+    ASSERT_TRUE(WaitForLog("lock opened")) << Log();
+    ASSERT_TRUE(Xdotool(At(emptyWall) + " sleep 0.5"));
+    const vk_Image played = StopAndLookAtScreen();
+    const std::string playedLog = Log();
+
+    extraEnvironment = {{"VARNOK_REPLAY", recording.string()}};
+    GameProcess replay(gameFolder / "varnok", Environment(), folder.root);
+    ASSERT_TRUE(replay.Started());
+    ASSERT_EQ(replay.WaitForExit(60.0), std::optional<int>(0)) << replay.ReadStandardError();
+    const vk_Image replayed = LoadPicture(Screenshot());
+    ASSERT_TRUE(Loaded(played) && Loaded(replayed));
+    EXPECT_TRUE(played.pixels == replayed.pixels);
+
+    auto gameLines = [](const std::string& log) {
+        std::string kept;
+        for (size_t start = 0; start < log.size();) {
+            const size_t end = std::min(log.find('\n', start), log.size());
+            const std::string line = log.substr(start, end - start);
+            if (line.rfind("No save/", 0) != 0 && line.rfind("vg_Application::", 0) != 0) kept += line + "\n";
+            start = end + 1;
+        }
+        return kept;
+    };
+    EXPECT_EQ(gameLines(Log()), gameLines(playedLog));
+    EXPECT_NE(gameLines(Log()).find("lock opened"), std::string::npos);
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

@@ -305,3 +305,69 @@ TEST_F(FacadeTest, TheLogReachesTheSaveFolder) {
 }  // namespace
 
 
+
+namespace {
+
+// A run written down as it happens and played back: the same inputs reach
+// the game before the same frames, which get the same steps, whatever the
+// window does meanwhile.
+TEST_F(FacadeTest, ARecordedRunPlaysBackWithTheSameInputsAndSteps) {
+    const std::string recording = (folder.root / "run.txt").string();
+    window->events.push_back({vk_WindowEventType::MouseMove, 0, 100.0f, 200.0f});
+    window->events.push_back({vk_WindowEventType::ButtonDown, 0, 100.0f, 200.0f});
+    window->events.push_back({vk_WindowEventType::Character, 'x', 0.0f, 0.0f});
+    std::vector<size_t> inputsSeen, inputsSeenAgain;  // inputs received by each frame
+    app.onProcess = [&] {
+        inputsSeen.push_back(app.inputs.size());
+        // Inputs arriving between frames: a release during the second.
+        if (app.frames.size() == 2) window->events.push_back({vk_WindowEventType::ButtonUp, 0, 110.0f, 205.0f});
+    };
+    window->tickGranularity = 7.0;  // uneven real steps
+    vk_Automation record;
+    record.frameLimit = 4;
+    record.recordPath = recording;
+    facade->SetAutomation(record);
+    facade->Run(&app);
+    ASSERT_EQ(app.frames.size(), 4u);
+    ASSERT_EQ(app.inputs.size(), 4u);
+
+    std::vector<std::string> replayJournal;
+    ProbeApplication replayed{replayJournal, "replay"};
+    replayed.onProcess = [&] { inputsSeenAgain.push_back(replayed.inputs.size()); };
+    auto system = std::make_unique<FakeWindowSystem>();
+    system->events.push_back({vk_WindowEventType::ButtonDown, 0, 5.0f, 5.0f});  // not played: the recording is the input
+    Varnok_Impl second(std::move(system), &config);
+    vk_Automation replay;
+    replay.replayPath = recording;
+    second.SetAutomation(replay);
+    second.Run(&replayed);  // ends with the recording
+
+    ASSERT_EQ(replayed.frames.size(), app.frames.size());
+    for (size_t i = 0; i < app.frames.size(); ++i) {
+        EXPECT_EQ(replayed.frames[i].rawDelta, app.frames[i].rawDelta) << i;
+        EXPECT_EQ(replayed.frames[i].delta, app.frames[i].delta) << i;
+    }
+    EXPECT_EQ(inputsSeen, (std::vector<size_t>{3, 3, 4, 4}));
+    EXPECT_EQ(inputsSeenAgain, inputsSeen);
+    ASSERT_EQ(replayed.inputs.size(), app.inputs.size());
+    for (size_t i = 0; i < app.inputs.size(); ++i) {
+        EXPECT_EQ(replayed.inputs[i].kind, app.inputs[i].kind) << i;
+        EXPECT_EQ(replayed.inputs[i].value, app.inputs[i].value) << i;
+        EXPECT_EQ(replayed.inputs[i].x, app.inputs[i].x) << i;
+        EXPECT_EQ(replayed.inputs[i].y, app.inputs[i].y) << i;
+    }
+}
+
+TEST_F(FacadeTest, ARecordingThatCannotBeReadSaysSoAndTheGameRunsOnItsWindow) {
+    folder.Write("run.txt", "frame 1 nonsense\ninput 9 3 0 0 0x1p+0 0x1p+0 0\n");
+    vk_Automation replay;
+    replay.replayPath = (folder.root / "run.txt").string();
+    replay.frameLimit = 2;
+    facade->SetAutomation(replay);
+    facade->Run(&app);
+    EXPECT_EQ(app.frames.size(), 2u);
+    EXPECT_TRUE(log.Contains("Warning: the input recording"));
+    EXPECT_TRUE(log.Contains("holds no frame."));
+}
+
+}  // namespace

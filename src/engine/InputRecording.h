@@ -1,0 +1,50 @@
+#pragma once
+// A player's run written down and played back: every input event the engine
+// receives, with the number of the frame it came before, and every frame's
+// time step. Played back, the same events reach the game at the same frames
+// with the same steps instead of the window's input, so a bug report shows
+// exactly what the player saw. The file is text, one record a line:
+//
+//   input <frame> <kind> <code> <value> <x> <y> <flag>
+//   frame <frame> <step> <raw step> <time>     (as exact hexadecimal floats)
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Input.h"
+#include "foundation/Types.h"
+
+class vk_InputRecorder {
+public:
+    // False, with one log line, when the file cannot be made.
+    bool Open(const std::string& path);
+    void Input(int64_t frame, const vk_InputEvent& event);
+    void Frame(int64_t frame, const vk_FrameTime& frameTime);
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Closer> file;
+};
+
+class vk_InputReplay {
+public:
+    struct Frame {
+        std::vector<vk_InputEvent> inputs;  // delivered before the frame runs
+        vk_FrameTime frameTime;
+    };
+
+    // Reads a recording; lines it cannot read are skipped with one log line
+    // for the file. False when there is no file or no frame in it.
+    bool Load(const std::string& path);
+    // The next frame, or null when the recording has ended.
+    const Frame* Next();
+
+private:
+    std::vector<Frame> frames;
+    size_t next = 0;
+};
