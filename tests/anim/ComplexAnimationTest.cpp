@@ -22,6 +22,7 @@
 #include "scene/Scene.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ImageFixtures.h"
+#include "support/PickAt.h"
 
 namespace {
 
@@ -709,13 +710,7 @@ TEST_F(ComplexAnimationTest, ABoundChildTakesThePointerWhereItsTurnedSubObjectIs
     Lua("ObjCreate('hand', 'spr'); ObjSet('hand', {res = 'assets/anims/part'}); ObjAttach('hand', 'owl')");
     Lua("AnimPlay('owl', 'f')");
     Frame(0.5f);  // the arm turned by a quarter
-    const auto pick = [&](float x, float y) {
-        vk_PickEvent at;
-        at.event.kind = vk_InputKind::Move;
-        at.event.x = x;
-        at.event.y = y;
-        return scene.GetOrigin().PickInput(at, nullptr, vk_DrawState());
-    };
+    const auto pick = [&](float x, float y) { return PickAt(scene.GetOrigin(), x, y); };
     vk_Object* hand = scene.FindObject("hand");
     EXPECT_EQ(pick(100.0f, -10.0f), hand);   // (10, 0) from the arm, turned
     EXPECT_EQ(pick(110.0f, 0.0f), nullptr);  // where it would be unturned

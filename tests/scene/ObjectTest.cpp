@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 #include "support/FakeScriptHost.h"
 #include "support/LogCapture.h"
+#include "support/PickAt.h"
 
 namespace {
 
@@ -362,13 +363,9 @@ TEST_F(ObjectTest, CropRectanglesClipDrawingAndBlockPicking) {
     EXPECT_FLOAT_EQ(inside->seen.h, 40);
     EXPECT_FLOAT_EQ(render.GetClip().w, 1024);  // popped again
 
-    vk_PickEvent at;
-    at.event.kind = vk_InputKind::Move;
-    at.event.y = 110;
-    at.event.x = 190;  // inside the crop: local x 45
-    EXPECT_EQ(scene.GetOrigin().PickInput(at, nullptr, vk_DrawState()), inside);
-    at.event.x = 210;  // local x 55: inside the child's rectangle, outside the crop
-    EXPECT_EQ(scene.GetOrigin().PickInput(at, nullptr, vk_DrawState()), nullptr);
+    EXPECT_EQ(PickAt(scene.GetOrigin(), 190, 110), inside);  // inside the crop: local x 45
+    // Local x 55: inside the child's rectangle, outside the crop.
+    EXPECT_EQ(PickAt(scene.GetOrigin(), 210, 110), nullptr);
     SetGraphicsDevice(nullptr);
 }
 

@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 #include "script/ScriptTestSupport.h"
 #include "support/ImageFixtures.h"
+#include "support/PickAt.h"
 #include "varnok-art/OwlArt.h"
 
 namespace {
@@ -62,13 +63,6 @@ protected:
         float sx = 0.0f, sy = 0.0f;
         Part(name).state.matrix.TransformPoint(x, y, sx, sy);
         return {sx, sy};
-    }
-    vk_Object* PickAt(float x, float y) {
-        vk_PickEvent at;
-        at.event.kind = vk_InputKind::Move;
-        at.event.x = x;
-        at.event.y = y;
-        return scene.GetOrigin().PickInput(at, nullptr, vk_DrawState());
     }
     void Run(float seconds, float step = 0.02f) {
         for (float t = 0.0f; t < seconds - 1e-4f; t += step) {
@@ -161,8 +155,8 @@ TEST_F(OwlArtTest, ItsBodyIsASceneChildThatTakesTheClicks) {
            "ObjAttach('owl_body', 'owl'); ObjSet('owl', {pos_x = 300, pos_y = 200}); AnimPlay('owl', 'idle', '')");
     Run(0.1f);
     // The breast, and the wall above the owl's head.
-    EXPECT_EQ(PickAt(300.0f, 200.0f + Layout::bodyY), scene.FindObject("owl_body"));
-    EXPECT_NE(PickAt(300.0f, 200.0f - 120.0f), scene.FindObject("owl_body"));
+    EXPECT_EQ(PickAt(scene.GetOrigin(), 300.0f, 200.0f + Layout::bodyY), scene.FindObject("owl_body"));
+    EXPECT_NE(PickAt(scene.GetOrigin(), 300.0f, 200.0f - 120.0f), scene.FindObject("owl_body"));
 }
 
 }  // namespace
