@@ -21,6 +21,7 @@
 #include "foundation/Messages.h"
 #include "game/Application.h"
 #include "game/CheatHighlight.h"
+#include "game/Interface.h"
 #include "game/Level.h"
 #include "game/Profiles.h"
 #include "foundation/ScriptHostInterface.h"
@@ -376,6 +377,25 @@ TEST_F(ApplicationRunTest, AThingAppliesToATargetInTheSceneOnlyWhileTheLevelRuns
     EXPECT_EQ(ask("ApplyObj('piece', 'nothing')"), "false");
     level->Close();
     EXPECT_EQ(ask("ApplyObj('piece', 'slot')"), "false");
+}
+
+TEST_F(ApplicationRunTest, PausingALevelStopsOnlyItsSceneContainer) {
+    Start();
+    GetEngineFacade()->SetApplication(app.get());
+    GetEngineFacade()->Init();
+    app->Process({0.1f, 0.1f, 0.0f});  // the first level
+    vg_Level* level = app->GetLevel();
+    ASSERT_TRUE(level);
+    for (const auto& [pause, active] :
+         {std::pair{1, false}, std::pair{2, true}, std::pair{1, false}, std::pair{0, true}}) {
+        SCOPED_TRACE(pause);
+        vk_DataTable payload;
+        payload.SetValue("pause", pause);
+        GetMediator()->Send(msg::Command_Level_Pause, &payload);
+        EXPECT_EQ(level->GetSceneContainer()->IsActive(), active);
+        EXPECT_TRUE(level->IsActive());
+        EXPECT_TRUE(level->GetInterface()->IsActive());  // the interface works on
+    }
 }
 
 TEST_F(ApplicationRunTest, TheWindowAndTheLayoutFollowTheDesktop) {
