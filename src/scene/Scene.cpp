@@ -100,6 +100,14 @@ void vk_Scene::WaitForMouseUp(const std::string& name, const vk_DataScriptFuncti
     mouseUpWaiters[name] = function;
 }
 
+void vk_Scene::PostMouseUpWaiters() {
+    // Taken out first: a waiter's handler may wait again.
+    auto waiters = std::move(mouseUpWaiters);
+    mouseUpWaiters.clear();
+    if (vk_ScriptHostInterface* host = GetScriptHost())
+        for (const auto& [name, function] : waiters) host->Run(function, name, true);
+}
+
 void vk_Scene::HandleInput(const vk_InputEvent& event) {
     if (!vk_IsPointerEvent(event.kind)) return;
     SetPointerPosition(event.x, event.y);
@@ -130,11 +138,7 @@ void vk_Scene::HandleInput(const vk_InputEvent& event) {
         pendingDrag = nullptr;
         if (hit) {
             mouseUpWaiters.erase(hit->GetName());
-            // Taken out first: a waiter's handler may wait again.
-            auto waiters = std::move(mouseUpWaiters);
-            mouseUpWaiters.clear();
-            if (vk_ScriptHostInterface* host = GetScriptHost())
-                for (const auto& [name, function] : waiters) host->Run(function, name, true);
+            PostMouseUpWaiters();
         }
         return;
     }

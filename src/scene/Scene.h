@@ -58,6 +58,10 @@ public:
     void KeepDragging() { keepDragging = true; }
     // Posts `function` on the next button release that hits an object other than `name`.
     void WaitForMouseUp(const std::string& name, const vk_DataScriptFunction& function);
+    // Posts every waiter, in ascending name order, and forgets them all: a
+    // release that no object keeps for itself (a widget that turns a press
+    // into a drag of its own).
+    void PostMouseUpWaiters();
     // Where the game cursor is: the engine tells every pointer event, also the
     // ones its input listeners keep from the scene. A drag starts there.
     void SetPointerPosition(float x, float y);
