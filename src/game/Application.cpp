@@ -15,11 +15,16 @@
 #include "foundation/ScriptHostInterface.h"
 #include "game/Edition.h"
 #include "game/GameScriptApi.h"
+#include "game/GatedParticles.h"
 #include "game/Level.h"
 #include "game/Profiles.h"
+#include "game/ScrollContainer.h"
 #include "game/Settings.h"
+#include "game/TransparentObject.h"
+#include "game/ZoomView.h"
 #include "media/SoundHub.h"
 #include "render/Render.h"
+#include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -209,6 +214,13 @@ void vg_Application::UpdateLayout(bool fullscreen) {
 // ---- start, frames and levels -----------------------------------------------------------
 
 void vg_Application::OnInit() {
+    if (vk_ObjectFactory* factory = GetObjectFactory()) {
+        factory->RegisterKind<vg_ParticleSystemPm>();
+        factory->RegisterKind<vg_ParticleSystemGm>();
+        factory->RegisterKind<vg_ZoomView>();
+        factory->RegisterKind<vg_TransparentObject>();
+        factory->RegisterKind<vg_ScrollContainer>();
+    }
     if (vk_ScriptHostInterface* host = GetScriptHost()) RegisterGameScriptApi(*host);
     if (!settings) {
         settings = std::make_unique<vg_Settings>();

@@ -8,6 +8,7 @@
 #include "game/CheatHighlight.h"
 #include "game/Interface.h"
 #include "game/Profiles.h"
+#include "game/ZoomView.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -71,7 +72,7 @@ void vg_Level::ResetDefaults() {
     if (vg_Profiles* profiles = GetProfiles()) profiles->ForgetGameData();
     startCode.clear();
 
-    auto container = std::make_unique<vk_Object>(kSceneName);
+    auto container = std::make_unique<vg_ZoomView>(kSceneName);
     vk_DataTable zoom;
     zoom.SetValue("candrag", false);
     zoom.SetValue("canzoom", false);

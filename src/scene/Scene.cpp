@@ -100,13 +100,26 @@ void vk_Scene::WaitForMouseUp(const std::string& name, const vk_DataScriptFuncti
     mouseUpWaiters[name] = function;
 }
 
+void vk_Scene::PostMouseUpWaiters() {
+    // Taken out first: a waiter's handler may wait again.
+    auto waiters = std::move(mouseUpWaiters);
+    mouseUpWaiters.clear();
+    if (vk_ScriptHostInterface* host = GetScriptHost())
+        for (const auto& [name, function] : waiters) host->Run(function, name, true);
+}
+
 void vk_Scene::HandleInput(const vk_InputEvent& event) {
-    if (!vk_IsPointerEvent(event.kind)) return;
-    SetPointerPosition(event.x, event.y);
+    // Every kind is offered to the tree: keys, characters and the wheel reach
+    // the objects that take them (a level's cheat keys, a text field, a
+    // scrolled row); hovering, dragging and the mouse-up waiters follow only
+    // the pointer's own events.
+    const bool pointer = vk_IsPointerEvent(event.kind);
+    if (pointer) SetPointerPosition(event.x, event.y);
     vk_PickEvent pick;
     pick.event = event;
     const Walk walk(this);
     vk_Object* hit = origin->PickInput(pick, nullptr, vk_DrawState());
+    if (!pointer) return;
 
     if (event.kind == vk_InputKind::ButtonDown) {
         if (dragged) {
@@ -130,11 +143,7 @@ void vk_Scene::HandleInput(const vk_InputEvent& event) {
         pendingDrag = nullptr;
         if (hit) {
             mouseUpWaiters.erase(hit->GetName());
-            // Taken out first: a waiter's handler may wait again.
-            auto waiters = std::move(mouseUpWaiters);
-            mouseUpWaiters.clear();
-            if (vk_ScriptHostInterface* host = GetScriptHost())
-                for (const auto& [name, function] : waiters) host->Run(function, name, true);
+            PostMouseUpWaiters();
         }
         return;
     }

@@ -47,7 +47,8 @@ public:
     // The object that most recently took the name, while it lives; else the
     // first of that name below the origin, then below the storage root.
     vk_Object* FindObject(const std::string& name) const;
-    // Pointer events (button down, button up, move); others are not the scene's.
+    // Picks every event through the origin tree; hovering, dragging and the
+    // mouse-up waiters follow button down, button up and move.
     void HandleInput(const vk_InputEvent& event);
     // The drop decision of the last step, then the process pass over the origin tree.
     void ProcessScene(const vk_FrameTime& frameTime);
@@ -58,6 +59,10 @@ public:
     void KeepDragging() { keepDragging = true; }
     // Posts `function` on the next button release that hits an object other than `name`.
     void WaitForMouseUp(const std::string& name, const vk_DataScriptFunction& function);
+    // Posts every waiter, in ascending name order, and forgets them all: a
+    // release that no object keeps for itself (a widget that turns a press
+    // into a drag of its own).
+    void PostMouseUpWaiters();
     // Where the game cursor is: the engine tells every pointer event, also the
     // ones its input listeners keep from the scene. A drag starts there.
     void SetPointerPosition(float x, float y);

@@ -25,6 +25,7 @@
 #include "game/Level.h"
 #include "game/Profiles.h"
 #include "foundation/ScriptHostInterface.h"
+#include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 #include "support/FakeAudioLibrary.h"
 #include "support/FakeWindowSystem.h"
@@ -277,6 +278,32 @@ TEST_F(ApplicationRunTest, LevelsSwitchBehindTheLoadingScreen) {
     EXPECT_LT(LogAt("loading ready"), LogAt("first start"));
     EXPECT_LT(LogAt("first start"), LogAt("second start"));
     EXPECT_NE(LogAt("second start; first thing false, parked false"), SIZE_MAX);
+}
+
+TEST_F(ApplicationRunTest, TheGameWidgetsAreMadeByNameAndALevelsSceneIsAZoomViewThatStaysPut) {
+    Module("assets/levels/first", "<obj name=\"first_thing\" pos_x=\"-300\" pos_y=\"200\"/><timer name=\"later\"/>",
+           "function public.Start()\n"
+           "  ObjAttach('later', 'vg_level_internal')\n"
+           "  ObjAttach('first_thing', 'vg_level_internal')\n"
+           "  ObjSet('later', {time = 0.3, playing = true, endtrig = private.Check})\n"
+           "  local c = ObjGet('vg_level_internal')\n"
+           "  DbgTrace('container drag ' .. tostring(c.candrag) .. ', zoom ' .. tostring(c.canzoom))\n"
+           "end\n"
+           "function private.Check()\n"
+           "  local t = ObjGet('first_thing')\n"
+           "  DbgTrace('thing at ' .. t.pos_x .. ' ' .. t.pos_y)\n"
+           "end\n");
+    Start();
+    Run(8);
+    for (const char* kind : {"partsys_pm", "partsys_gm", "zoomview", "transparentobject", "scrollcontainer"}) {
+        const std::unique_ptr<vk_Object> made = GetObjectFactory()->Create(kind);
+        ASSERT_NE(made, nullptr) << kind;
+        EXPECT_EQ(made->GetTypeName(), kind);
+    }
+    EXPECT_NE(LogAt("container drag false, zoom false"), SIZE_MAX);
+    // The level's content, off the screen's corner, stays where its module
+    // put it: the container only follows it.
+    EXPECT_NE(LogAt("thing at -300 200"), SIZE_MAX);
 }
 
 TEST_F(ApplicationRunTest, ALevelThatNeverReadsThePlayersDataDoesNotWriteOverIt) {

@@ -175,4 +175,34 @@ TEST_F(SceneInputTest, InputOffSkipsTheSubtree) {
     EXPECT_TRUE(Posted().empty());
 }
 
+// Keys, characters and the wheel are offered to the tree like the pointer's
+// events (a text field or a level takes them), but they move no pointer and
+// change no hover.
+TEST_F(SceneInputTest, KeysCharactersAndTheWheelReachTheTreeWithoutMovingThePointer) {
+    struct Listening : vk_Object {
+        using vk_Object::vk_Object;
+        bool OnInput(const vk_PickEvent& event, vk_Object* hit, const vk_DrawState& state) override {
+            heard.push_back(event.event.kind);
+            return vk_Object::OnInput(event, hit, state);
+        }
+        std::vector<vk_InputKind> heard;
+    };
+    Box("a", 0, 0);
+    auto* field = static_cast<Listening*>(scene.AddToOrigin(std::make_unique<Listening>("field")));
+    Move(10, 10);
+    for (vk_InputKind kind : {vk_InputKind::KeyDown, vk_InputKind::Character, vk_InputKind::KeyUp,
+                              vk_InputKind::Wheel}) {
+        vk_InputEvent event;
+        event.kind = kind;
+        event.x = 500;  // a position no pointer is at
+        event.y = 500;
+        scene.HandleInput(event);
+    }
+    EXPECT_EQ(field->heard, (std::vector<vk_InputKind>{vk_InputKind::Move, vk_InputKind::KeyDown,
+                                                      vk_InputKind::Character, vk_InputKind::KeyUp,
+                                                      vk_InputKind::Wheel}));
+    EXPECT_EQ(scene.GetHovered(), scene.FindObject("a"));
+    EXPECT_EQ(Posted(), (Events{"a:menter"}));
+}
+
 }  // namespace
