@@ -4,6 +4,7 @@
 
 #include "foundation/Messages.h"
 #include "foundation/ScriptHostInterface.h"
+#include "game/Transporter.h"
 
 vg_Interface::vg_Interface(const std::string& interfaceName) : vk_Object(interfaceName) {
     if (vk_Mediator* mediator = GetMediator()) {
@@ -21,7 +22,7 @@ void vg_Interface::ResetDefaults() {
     vk_Object::ResetDefaults();
     // The transporter's place, on top of everything the interface shows: the
     // object that flies found things into the interface comes here.
-    auto transporter = std::make_unique<vk_Object>(name + "_transporter");
+    auto transporter = std::make_unique<vg_Transporter>(name + "_transporter");
     transporter->SetPosition(0.0f, 0.0f, 999999.0f);
     AddChild(std::move(transporter));
     auto own = std::make_unique<vk_Object>("vg_interface_internal");

@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/ScriptHostInterface.h"
@@ -70,6 +71,18 @@ void vk_Scene::ForgetObject(vk_Object& object) {
     }
     if (dragged == &object) dragged = nullptr;
     if (pendingDrag == &object) pendingDrag = nullptr;
+    // A watcher may remove itself (or another) while it hears of the object.
+    const std::vector<vk_ObjectWatcher*> told = watchers;
+    for (vk_ObjectWatcher* watcher : told)
+        if (std::find(watchers.begin(), watchers.end(), watcher) != watchers.end()) watcher->OnObjectGone(object);
+}
+
+void vk_Scene::AddWatcher(vk_ObjectWatcher* watcher) {
+    if (watcher && std::find(watchers.begin(), watchers.end(), watcher) == watchers.end()) watchers.push_back(watcher);
+}
+
+void vk_Scene::RemoveWatcher(vk_ObjectWatcher* watcher) {
+    watchers.erase(std::remove(watchers.begin(), watchers.end(), watcher), watchers.end());
 }
 
 void vk_Scene::SetDragged(vk_Object* object, bool flag) {

@@ -20,6 +20,14 @@
 
 class vk_Render;
 
+// Told when an object is destroyed: for those that keep links to objects
+// they do not own, so they never reach for a freed one.
+class vk_ObjectWatcher {
+public:
+    virtual ~vk_ObjectWatcher() = default;
+    virtual void OnObjectGone(vk_Object& object) = 0;
+};
+
 class vk_Scene {
 public:
     // A walk over the tree (process, draw, picking, starting or stopping a
@@ -77,6 +85,9 @@ public:
     // An object is going: it stops being hovered (its "event_mleave" is
     // posted), dragged or about to be dragged.
     void ForgetObject(vk_Object& object);
+    // A watcher hears of every object destroyed until it is removed again.
+    void AddWatcher(vk_ObjectWatcher* watcher);
+    void RemoveWatcher(vk_ObjectWatcher* watcher);
     // True makes `object` the dragged one; false ends its drag if it is.
     void SetDragged(vk_Object* object, bool flag);
 
@@ -103,6 +114,7 @@ private:
     float pointerY = 0.0f;
     int32_t walks = 0;
     std::vector<std::unique_ptr<vk_Object>> doomed;  // deleted during a walk, destroyed after it
+    std::vector<vk_ObjectWatcher*> watchers;
 };
 
 // The current scene, or null while there is none.
