@@ -715,6 +715,74 @@ TEST_F(DemoGameTest, EveryRunStartsAFreshLogInTheSaveFolder) {
     EXPECT_FALSE(fs::exists(gameFolder / "save"));
 }
 
+// The attic's bag: a click sends the key flying into its first slot; dragged
+// out and let go away from the padlock it flies back; dragged out onto the
+// padlock it opens it.
+TEST_F(DemoGameTest, TheKeyFliesIntoTheBagAndIsDraggedOutOfItOntoTheLock) {
+    constexpr Point firstSlot{64, 734};
+    constexpr Point aboveTheBag{64, 690};
+    Start();
+    Click(keyShaft);
+    ASSERT_TRUE(WaitForLog("key flies into the bag")) << Log();
+    ASSERT_TRUE(WaitForLog("key in the bag")) << Log();
+    Drag(firstSlot, aboveTheBag, emptyWall);
+    ASSERT_TRUE(WaitForLog("key flies back into the bag")) << Log();
+    ASSERT_TRUE(WaitForLog("key back in the bag")) << Log();
+    EXPECT_EQ(Log().find("key kept in hand"), std::string::npos) << Log();
+    Drag(firstSlot, aboveTheBag, lockBody);
+    ASSERT_TRUE(WaitForLog("lock opened")) << Log();
+
+    const vk_Image shot = StopAndLookAtScreen();
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(room));
+    // The key left its place on the table for good.
+    EXPECT_TRUE(SameColour(Colour(shot, keyShaft), Colour(room, keyShaft)));
+}
+
+// The study's widgets: the hint button flies a marker to the first thing
+// still hidden; a found thing flies to its name on the task panel; the globe
+// opens a close-up that the wheel zooms and the back button closes.
+TEST_F(DemoGameTest, TheStudysHintTaskPanelAndCloseUp) {
+    constexpr Point hintButton{150, 734};
+    constexpr Point globe{300, 465};
+    constexpr Point closeUpBack{900, 60};
+    startLevel = "assets/levels/study";
+    Start("study ready");
+    Click(hintButton);
+    ASSERT_TRUE(WaitForLog("hint study_bell")) << Log();
+    ASSERT_TRUE(WaitForLog("hint arrived")) << Log();
+    Click(studyBell);
+    ASSERT_TRUE(WaitForLog("found study_bell")) << Log();
+    ASSERT_TRUE(WaitForLog("task done study_bell")) << Log();
+
+    Click(globe);
+    ASSERT_TRUE(WaitForLog("close-up open")) << Log();
+    // Five notches towards the player zoom in by 0.02 each; a click reports the scale.
+    ASSERT_TRUE(Xdotool(At({512, 384}) + " click --repeat 5 --delay 100 5 sleep 0.2 click 1"));
+    ASSERT_TRUE(WaitForLog("close-up scale 2.60")) << Log();
+    Click(closeUpBack);
+    ASSERT_TRUE(WaitForLog("close-up closed")) << Log();
+    Click(globe);
+    ASSERT_TRUE(WaitForLogCount("close-up open", 2)) << Log();
+
+    // Open again, the close-up shows the study two and a half times as large
+    // around the globe: each screen pixel shows the picture's pixel it maps to.
+    const vk_Image shot = StopAndLookAtScreen();
+    const vk_Image study = LoadPicture(gameFolder / "assets/pictures/study.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(study));
+    int samples = 0, matching = 0;
+    for (int y = 200; y < 700; y += 60)
+        for (int x = 100; x < 800; x += 90) {
+            const auto seen = Colour(shot, {x, y});
+            const auto expected = Colour(study, {static_cast<int>((x + 238) / 2.5), static_cast<int>((y + 778.5) / 2.5)});
+            ++samples;
+            bool near = true;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(seen[c] - expected[c]) <= 24;
+            matching += near ? 1 : 0;
+        }
+    EXPECT_GE(matching * 10, samples * 7) << matching << " of " << samples;
+}
+
 // A game folder that lacks its configuration refuses to start.
 class BrokenGameFolderTest : public ::testing::Test {
 protected:

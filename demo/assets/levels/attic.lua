@@ -11,6 +11,7 @@ private.overLock = false
 private.lockOpen = false
 private.keptInHand = false
 private.leaving = false
+private.keyInBag = false
 private.progress = {found = {}}
 
 -- The pointer shapes, by the order they are loaded in: an arrow, a hand over
@@ -97,6 +98,8 @@ end
 -- The key: dragged with the button held, dropped on release. Over the padlock
 -- it opens it; anywhere else it stays in hand.
 function private.OnKeyStartDrag()
+    -- The bag holds still while the key is drawn out of it.
+    ObjSet("attic_bag", {dragenabled = false})
     DbgTrace("key picked up")
     Say("key_hint")
 end
@@ -109,12 +112,43 @@ function private.OnKeyDrag()
     end
 end
 
+-- A click on the key (pressed and let go without moving it) sends it flying
+-- into the bag; from there it is dragged out onto the padlock.
+function private.OnKeyClicked()
+    if private.keyInBag or private.lockOpen then return end
+    private.keyInBag = true
+    ObjSet("attic_key", {input = false})
+    MsgSend("Command_Transporter_MoveObject", {obj_name = "attic_key", toobj_name = "attic_slot_1",
+                                               type = Trans_SceneToInventory, end_trig = private.OnKeyInBag})
+    DbgTrace("key flies into the bag")
+end
+
+local function PutKeyInBag()
+    ObjAttach("attic_key", "attic_slot_1")
+    ObjSet("attic_key", {pos_x = 0, pos_y = 0, scale_x = 0.5, scale_y = 0.5, alp = 1, input = true})
+    private.progress.keyInBag = true
+end
+
+function private.OnKeyInBag()
+    PutKeyInBag()
+    DbgTrace("key in the bag")
+end
+
+-- The key flown back from the pointer lands in its slot again.
+function private.OnKeyBack()
+    ObjSet("attic_key", {input = true})
+    DbgTrace("key back in the bag")
+end
+
 function private.OnLockEnterDrag() private.overLock = true end
 function private.OnLockLeaveDrag() private.overLock = false end
 
 function private.OnKeyDrop()
     if private.overLock and not private.lockOpen then
         private.lockOpen = true
+        private.keyInBag = false
+        private.progress.keyInBag = nil
+        ObjSet("attic_bag", {dragenabled = true})
         ObjDelete("attic_key")
         ObjSet("attic_lock", {res = "assets/pictures/lock_open"})
         SndPlay("assets/sounds/click", "sfx", false, true)
@@ -127,6 +161,15 @@ function private.OnKeyDrop()
         AnimPlay("attic_lantern", "gutter", private.OnLanternOut)
         ObjSet("attic_weather", {res = "assets/particles/snow"})
         DbgTrace("weather snow")
+    elseif private.keyInBag then
+        -- Taken from the bag, the key flies back into it from the pointer.
+        ObjSet("attic_bag", {dragenabled = true})
+        ObjSet("attic_key", {input = false})
+        MsgSend("Command_Transporter_MoveObject", {obj_name = "attic_key", toobj_name = "attic_slot_1",
+                                                   type = Trans_CursorToInventory, scale = 0.5,
+                                                   end_trig = private.OnKeyBack})
+        Say("key_wrong")
+        DbgTrace("key flies back into the bag")
     else
         ObjDoNotDrop()
         private.keptInHand = true
@@ -171,6 +214,11 @@ local function RestoreProgress()
             private.found[name] = true
             private.count = private.count + 1
         end
+    end
+    if private.progress.keyInBag and not private.progress.lockOpen then
+        private.keyInBag = true
+        PutKeyInBag()
+        DbgTrace("attic restored, key in the bag")
     end
     if private.progress.lockOpen then
         private.lockOpen = true
@@ -223,6 +271,7 @@ function public.Start()
                       event_mleave = private.OnPointerLeave})
     end
     ObjSet("attic_key", {event_startdrag = private.OnKeyStartDrag, event_dragdrop = private.OnKeyDrop,
+                         event_mup = private.OnKeyClicked,
                          event_drag = private.OnKeyDrag, event_menter = private.OnPointerEnter,
                          event_mleave = private.OnPointerLeave})
     ObjSet("attic_lock", {event_menter_drag = private.OnLockEnterDrag, event_mleave_drag = private.OnLockLeaveDrag,

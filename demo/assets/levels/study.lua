@@ -5,6 +5,7 @@ local ITEMS = {"study_bell", "study_cup", "study_apple", "study_gem", "study_she
 
 private.count = 0
 private.leaving = false
+private.hinting = false
 private.progress = {found = {}}
 
 local function UpdateCounter()
@@ -17,7 +18,7 @@ local function Say(key)
     ObjAnimate("study_message", "alp", 0, 0, nil, {0, 0, 1, 5, 0, 1, 6.5, 0, 0})
 end
 
--- A found thing glows, shrinks and is gone.
+-- A found thing flies to its name on the task panel, and the name dims.
 function private.OnItemDown(params)
     local name = params.sender
     if private.progress.found[name] then return end
@@ -25,14 +26,62 @@ function private.OnItemDown(params)
     private.count = private.count + 1
     SndPlay("assets/sounds/click", "sfx", false, true)
     ObjSet(name, {input = false})
-    ObjAnimate(name, "alp", 0, 0, private.OnItemGone, {0, 0, 1, 0.5, 1, 0})
-    ObjAnimate(name, "scale_xy", 0, 0, nil, {0, 0, 0.8, 0.8, 0.5, 0, 1.4, 1.4})
+    MsgSend("Command_Transporter_MoveObject", {obj_name = name, toobj_name = "task_" .. name,
+                                               type = Trans_SceneToTaskPanel,
+                                               end_trig = function() private.OnItemArrived(name) end})
     DbgTrace("found " .. name)
     UpdateCounter()
     if private.count == #ITEMS then Say("study_all_found") end
 end
 
-function private.OnItemGone(params) ObjDelete(params.sender) end
+local function DimTask(name) ObjSet("task_" .. name, {alp = 0.35}) end
+
+function private.OnItemArrived(name)
+    ObjDelete(name)
+    DimTask(name)
+    DbgTrace("task done " .. name)
+end
+
+-- The hint button sends a marker to the first thing still hidden; it turns
+-- towards its way as it flies and is gone when it arrives.
+function private.OnHintDown()
+    if private.hinting then return end
+    for _, name in ipairs(ITEMS) do
+        if not private.progress.found[name] then
+            private.hinting = true
+            ObjCreate("study_hint_marker", "spr")
+            ObjSet("study_hint_marker", {res = "assets/pictures/sparkle", pos_x = 150, pos_y = 734, input = false})
+            ObjAttach("study_hint_marker", "study_scene")
+            MsgSend("Command_Transporter_MoveObject", {obj_name = "study_hint_marker", toobj_name = name,
+                                                       type = Trans_HintFly, end_trig = private.OnHintArrived})
+            DbgTrace("hint " .. name)
+            return
+        end
+    end
+end
+
+function private.OnHintArrived()
+    ObjDelete("study_hint_marker")
+    private.hinting = false
+    DbgTrace("hint arrived")
+end
+
+-- The close-up of the globe opens over the room; the back button closes it.
+function private.OnGlobeDown()
+    ObjSet("study_closeup_content", {pos_x = -238, pos_y = -778.5, scale_x = 2.5, scale_y = 2.5})
+    ObjSet("study_closeup", {visible = true, input = true})
+    DbgTrace("close-up open")
+end
+
+function private.OnCloseUpBack()
+    ObjSet("study_closeup", {visible = false, input = false})
+    DbgTrace("close-up closed")
+end
+
+function private.OnCloseUpZoom()
+    local view = ObjGet("study_closeup_view")
+    DbgTrace(string.format("close-up scale %.2f", view.scale))
+end
 
 function private.OnStairDown()
     if private.leaving then return end
@@ -51,12 +100,17 @@ function public.Start()
     for _, name in ipairs(ITEMS) do
         if private.progress.found[name] then
             ObjDelete(name)
+            DimTask(name)
             private.count = private.count + 1
         else
             ObjSet(name, {event_mdown = private.OnItemDown})
         end
     end
     ObjSet("study_stair", {event_mdown = private.OnStairDown})
+    ObjSet("study_hint", {event_mdown = private.OnHintDown})
+    ObjSet("study_globe", {event_mdown = private.OnGlobeDown})
+    ObjSet("study_closeup_back", {event_mdown = private.OnCloseUpBack})
+    ObjSet("study_closeup_view", {enddragtrig = private.OnCloseUpZoom})
     ObjAttach("study_scene", "vg_level_internal")
     SndPlay("assets/sounds/ambience", "env", true, false, 2)
     Say("study_intro")
