@@ -16,6 +16,34 @@ const char* FirstText(const tinyxml2::XMLElement* element) {
     return text && text->Value() ? text->Value() : "";
 }
 
+enum class TableRead { Merged, NotParsed, NoRoot };
+
+// Merges the rows of a table's XML text into `texts`, later rows replacing
+// earlier ones; nothing is merged from text that is not a table. `where` gets
+// the parser's line and error name when the text does not parse.
+TableRead MergeRows(std::string_view xml, vk_StringStore::TextMap& texts, std::string* where = nullptr) {
+    // PRESERVE_WHITESPACE (also tinyxml2's default) keeps the spaces and line breaks of a text as written.
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (xml.empty()) {
+        if (where) *where = "the file is empty";
+        return TableRead::NotParsed;
+    }
+    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        if (where) *where = "line " + std::to_string(document.ErrorLineNum()) + ": " + document.ErrorName();
+        return TableRead::NotParsed;
+    }
+    const tinyxml2::XMLElement* root = document.FirstChildElement("strings");
+    if (!root) return TableRead::NoRoot;
+    for (auto* table = root->FirstChildElement("table"); table; table = table->NextSiblingElement("table")) {
+        for (auto* row = table->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
+            std::string key = FirstText(row->FirstChildElement("id"));
+            if (key.empty()) continue;
+            texts.insert_or_assign(std::move(key), std::string(FirstText(row->FirstChildElement("text"))));
+        }
+    }
+    return TableRead::Merged;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal value of a digit token, saturated so that long tokens stay out of range.
@@ -48,32 +76,60 @@ bool vk_StringStore::LoadTable(const std::string& path) {
 }
 
 bool vk_StringStore::LoadTableFromText(const std::string& path, std::string_view xml) {
-    // PRESERVE_WHITESPACE (also tinyxml2's default) keeps the spaces and line breaks of a text as written.
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (xml.empty() || document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        LogMessage("Error: can't parse %s.xml", path.c_str());
-        return false;
+    switch (MergeRows(xml, texts)) {
+        case TableRead::Merged:
+            return true;
+        case TableRead::NotParsed:
+            LogMessage("Error: can't parse %s.xml", path.c_str());
+            return false;
+        case TableRead::NoRoot:
+            LogMessage("Error: root element 'strings' not found %s.xml", path.c_str());
+            return false;
     }
-    const tinyxml2::XMLElement* root = document.FirstChildElement("strings");
-    if (!root) {
-        LogMessage("Error: root element 'strings' not found %s.xml", path.c_str());
-        return false;
-    }
-    for (auto* table = root->FirstChildElement("table"); table; table = table->NextSiblingElement("table")) {
-        for (auto* row = table->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
-            std::string key = FirstText(row->FirstChildElement("id"));
-            if (key.empty()) continue;
-            texts.insert_or_assign(std::move(key), std::string(FirstText(row->FirstChildElement("text"))));
-        }
-    }
-    return true;
+    return false;
+}
+
+std::vector<std::string> vk_StringStore::ConfiguredTables(const vk_Config& config) {
+    std::vector<std::string> tables;
+    const vk_Data* list = config.FindPath("Varnok.strings");
+    if (const vk_DataArray* paths = list ? list->AsArray() : nullptr)
+        for (const auto& path : paths->items) tables.push_back(path->GetString());
+    return tables;
 }
 
 void vk_StringStore::LoadTables(const vk_Config& config) {
-    const vk_Data* list = config.FindPath("Varnok.strings");
-    const vk_DataArray* paths = list ? list->AsArray() : nullptr;
-    if (!paths) return;
-    for (const auto& path : paths->items) LoadTable(path->GetString());
+    for (const std::string& path : ConfiguredTables(config)) LoadTable(path);
+}
+
+bool vk_StringStore::ReloadTables(const vk_Config& config, const std::string& path, std::string& reason) {
+    vk_FileManager* files = GetFileManager();
+    std::string bytes;
+    if (!files || files->Exists(path + ".xml") != vk_FileStatus::Ok ||
+        files->ReadData(path + ".xml", bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) {
+        reason = "it cannot be read";
+        return false;
+    }
+    TextMap trial;
+    switch (MergeRows(bytes, trial, &reason)) {
+        case TableRead::Merged:
+            break;
+        case TableRead::NotParsed:
+            reason = "it does not parse (" + reason + ")";
+            return false;
+        case TableRead::NoRoot:
+            reason = "root element 'strings' not found";
+            return false;
+    }
+    // All tables again, in their order, so that a key defined twice keeps the
+    // later table's text and keys gone from the file go.
+    texts.clear();
+    for (const std::string& table : ConfiguredTables(config)) {
+        if (table == path)
+            MergeRows(bytes, texts);
+        else
+            LoadTable(table);
+    }
+    return true;
 }
 
 std::string vk_StringStore::GetText(const std::string& key, const std::string& p1, const std::string& p2,

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class vk_Config;
 
@@ -25,6 +26,14 @@ public:
     bool LoadTableFromText(const std::string& path, std::string_view xml);
     // Loads every table listed by the array "Varnok.strings", in order.
     void LoadTables(const vk_Config& config);
+    // The table paths (without ".xml") that array lists, in order.
+    static std::vector<std::string> ConfiguredTables(const vk_Config& config);
+    // While the game runs: once the table `path` (one of the configured ones)
+    // parses, every configured table is read again in order, so a later table
+    // still wins over an earlier one and keys gone from the file go. When it
+    // cannot be read or parsed, every text stays and `reason` says why,
+    // without a log line.
+    bool ReloadTables(const vk_Config& config, const std::string& path, std::string& reason);
 
     // The text of `key` with "%1%".."%5%" replaced by the parameters, "%%" by a
     // percent sign and "%other_key%" by that key's text. "" for an empty key,
@@ -34,10 +43,11 @@ public:
 
     void Clear() { texts.clear(); }
     size_t Count() const { return texts.size(); }
-    const std::map<std::string, std::string, std::less<>>& GetTexts() const { return texts; }
+    using TextMap = std::map<std::string, std::string, std::less<>>;
+    const TextMap& GetTexts() const { return texts; }
 
 private:
-    std::map<std::string, std::string, std::less<>> texts;
+    TextMap texts;
 };
 
 // The one string store, or null outside its lifetime.

@@ -26,6 +26,8 @@ vk_Automation vk_Automation::FromEnvironment() {
     if (const char* level = std::getenv("VARNOK_START_LEVEL")) switches.startLevel = level;
     if (const char* path = std::getenv("VARNOK_RECORD")) switches.recordPath = path;
     if (const char* path = std::getenv("VARNOK_REPLAY")) switches.replayPath = path;
+    // "1" turns it on; so does any other value but "0", as a game maker would expect of "yes".
+    if (const char* watch = std::getenv("VARNOK_WATCH")) switches.watch = *watch && std::string(watch) != "0";
     return switches;
 }
 
@@ -215,6 +217,8 @@ void Varnok_Impl::RunFrame(double now) {
 void Varnok_Impl::RunFrame(const vk_FrameTime& frameTime, double now) {
     ++framesRun;
     if (recorder) recorder->Frame(framesRun, frameTime);
+    // Before anything of the frame runs, so that the whole frame sees the new files.
+    if (liveReload) liveReload->Update();
     ++frameCount;
     if (now - fpsStamp > 250.0) {
         fps = static_cast<float>(frameCount * 1000.0 / (now - fpsStamp));

@@ -9,6 +9,7 @@
 #include "assets/FileManager.h"
 #include "engine/LogFile.h"
 #include "engine/InputRecording.h"
+#include "engine/LiveReload.h"
 #include "engine/Varnok.h"
 #include "engine/WindowSystem.h"
 #include "render/GraphicsDevice.h"
@@ -23,9 +24,10 @@ struct vk_Automation {
     std::string startLevel;      // a level module to start at instead of the configured first one
     std::string recordPath;      // every input event and frame step is written here
     std::string replayPath;      // a recording played back instead of the window's input
+    bool watch = false;          // changed assets are reloaded while the game runs
 
     // From VARNOK_FRAMES, VARNOK_FIXED_STEP, VARNOK_SCREENSHOT, VARNOK_START_LEVEL,
-    // VARNOK_RECORD and VARNOK_REPLAY.
+    // VARNOK_RECORD, VARNOK_REPLAY and VARNOK_WATCH.
     static vk_Automation FromEnvironment();
 };
 
@@ -59,6 +61,9 @@ public:
     vk_GraphicsDevice* GetDevice() const { return device.get(); }
     void SetAutomation(const vk_Automation& switches) { automation = switches; }
     const vk_Automation& GetAutomation() const { return automation; }
+    // Live reload, run at the start of every frame; null (the default): none.
+    void SetLiveReload(std::unique_ptr<vk_LiveReload> reload) { liveReload = std::move(reload); }
+    vk_LiveReload* GetLiveReload() const { return liveReload.get(); }
 
 private:
     // One frame after the limiter let it through.
@@ -83,4 +88,5 @@ private:
     int64_t framesRun = 0;
     std::unique_ptr<vk_InputRecorder> recorder;
     std::unique_ptr<vk_InputReplay> replay;
+    std::unique_ptr<vk_LiveReload> liveReload;
 };

@@ -18,6 +18,10 @@ int main() {
     {
         Varnok_Impl* facade = GetEngineFacade();
         facade->SetAutomation(vk_Automation::FromEnvironment());
+        // Without VARNOK_WATCH no watcher is made: a game as players run it pays nothing.
+        if (facade->GetAutomation().watch)
+            if (std::unique_ptr<vk_FileWatcher> watcher = vk_CreateFileWatcher("assets"))
+                facade->SetLiveReload(std::make_unique<vk_LiveReload>(std::move(watcher)));
         vg_Application application;
         if (application.StartUp(facade->GetWindowSystem())) facade->Run(&application);
     }

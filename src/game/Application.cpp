@@ -52,6 +52,12 @@ void Send(const vk_MessageId& id, vk_DataTable* payload) {
     if (vk_Mediator* mediator = GetMediator()) mediator->Send(id, payload);
 }
 
+// The facade's live reload, when the game runs with it.
+vk_LiveReload* LiveReload() {
+    const Varnok_Impl* facade = GetEngineFacade();
+    return facade ? facade->GetLiveReload() : nullptr;
+}
+
 }  // namespace
 
 // The desktop's size, asked once: later answers would describe the game's own
@@ -77,6 +83,9 @@ vg_Application::vg_Application() : cheater(GetEdition().cheater) {
 
 vg_Application::~vg_Application() {
     if (vk_Mediator* mediator = GetMediator()) mediator->UnsubscribeAll(this);
+    // Live reload outlives the application: it must not ask one that is gone for its level.
+    if (vk_LiveReload* reload = LiveReload(); reload && reload->GetLevelReloader() == this)
+        reload->SetLevelReloader(nullptr);
 }
 
 void vg_Application::ResetState() {
@@ -241,6 +250,7 @@ void vg_Application::OnInit() {
     pendingSwitch = std::make_unique<vk_DataTable>();
     pendingSwitch->SetValue("module", module);
     pendingSwitch->SetValue("func", func);
+    if (vk_LiveReload* reload = LiveReload()) reload->SetLevelReloader(this);
 }
 
 void vg_Application::Process(const vk_FrameTime& frameTime) {
@@ -330,20 +340,38 @@ void vg_Application::OnModeSwitched(bool fullscreen) {
 
 void vg_Application::PostDraw(vk_Render&) { screenshotRequested = false; }
 
+void vg_Application::RequestSwitch(const std::string& module, const std::string& func) {
+    if (level) level->Close();
+    // A later request before the switch replaces the earlier one.
+    pendingSwitch = std::make_unique<vk_DataTable>();
+    pendingSwitch->SetValue("module", module);
+    pendingSwitch->SetValue("func", func);
+}
+
+std::string vg_Application::GetLevelModule() const {
+    std::string module;
+    if (pendingSwitch)
+        pendingSwitch->GetValue("module", module);
+    else if (level)
+        module = level->GetModule();
+    return module;
+}
+
+void vg_Application::ReloadLevel() {
+    // A switch already asked for loads its level afresh anyway.
+    if (level && !pendingSwitch) RequestSwitch(level->GetModule(), level->GetStartCode());
+}
+
 // ---- messages ---------------------------------------------------------------------------
 
 void vg_Application::OnMessage(const vk_MessageId& id, vk_DataTable* payload) {
     if (&id == &msg::Command_Application_SwitchLevel) {
-        if (level) level->Close();
-        // A later request before the switch replaces the earlier one.
-        pendingSwitch = std::make_unique<vk_DataTable>();
         std::string module, func;
         if (payload) {
             payload->GetValue("module", module);
             payload->GetValue("func", func);
         }
-        pendingSwitch->SetValue("module", module);
-        pendingSwitch->SetValue("func", func);
+        RequestSwitch(module, func);
     } else if (&id == &msg::Request_Application_GetMatrix) {
         if (!payload) return;
         const vk_Matrix matrix = root ? root->GetWorldMatrix() : vk_Matrix::Identity();

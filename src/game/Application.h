@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/Listeners.h"
+#include "engine/LiveReload.h"
 #include "foundation/Data.h"
 #include "foundation/Mediator.h"
 
@@ -29,7 +30,7 @@ struct vk_AppInfo {
     bool widescreen = false;
 };
 
-class vg_Application : public vk_Application, public vk_Listener {
+class vg_Application : public vk_Application, public vk_Listener, public vk_LevelReloader {
 public:
     vg_Application();
     ~vg_Application() override;
@@ -50,6 +51,9 @@ public:
     void OnBackPressed() override;
     void Process(const vk_FrameTime& frameTime) override;
     void OnMessage(const vk_MessageId& id, vk_DataTable* payload) override;
+    // Live reload: the level switched to last, and switching to it again.
+    std::string GetLevelModule() const override;
+    void ReloadLevel() override;
 
     void ResetState();
     void SetPaused(bool pause);
@@ -75,6 +79,8 @@ public:
 
 private:
     vk_Resolution DesktopResolution();
+    // The current level goes away; `module` starts with `func` once it has.
+    void RequestSwitch(const std::string& module, const std::string& func);
 
     vk_Object* root = nullptr;  // owned by the scene's origin
     vg_Level* level = nullptr;  // owned by `root`

@@ -40,7 +40,7 @@ void SetDepth(vk_Object& object, float depth) {
 bool vg_Level::IsFirstLevel() { return firstLevel; }
 void vg_Level::SetFirstLevel(bool first) { firstLevel = first; }
 
-vg_Level::vg_Level(const std::string& module, const std::string& code) {
+vg_Level::vg_Level(const std::string& module, const std::string& code) : modulePath(module) {
     if (vk_Mediator* mediator = GetMediator())
         for (const vk_MessageId* id : levelMessages) mediator->Subscribe(*id, this);
     SetName(kLevelName);

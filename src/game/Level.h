@@ -34,6 +34,9 @@ public:
     // The application asks a running level to go away before a switch.
     void Close() { EnterState(Closing); }
     int32_t GetState() const { return state; }
+    // What the level was made from: its module path and its start code.
+    const std::string& GetModule() const { return modulePath; }
+    const std::string& GetStartCode() const { return startCode; }
     vk_Object* GetSceneContainer() const { return scene; }
     vg_Interface* GetInterface() const { return interfaceLayer; }
     vg_CheatHighlight* GetHighlight() const { return highlight; }
@@ -58,6 +61,7 @@ private:
     bool hasLoading = false;
     int32_t state = Created;
     float fade = 1.0f;
+    std::string modulePath;
     std::string startCode;
     bool cheatKeys = false;
 };

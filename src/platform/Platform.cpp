@@ -2,12 +2,17 @@
 
 #include <malloc.h>
 
+#include "platform/InotifyWatcher.h"
 #include "platform/OpenAlAudio.h"
 #include "platform/SdlWindowSystem.h"
 
 std::unique_ptr<vk_WindowSystem> vk_CreateWindowSystem() { return std::make_unique<vk_SdlWindowSystem>(); }
 
 std::unique_ptr<vk_AudioLibrary> vk_CreateAudioLibrary() { return std::make_unique<vk_OpenAlAudio>(); }
+
+std::unique_ptr<vk_FileWatcher> vk_CreateFileWatcher(const std::string& folder) {
+    return vk_InotifyWatcher::Create(folder);
+}
 
 // Script calls convert their arguments into fresh values and free them when
 // they return: a few megabytes a frame when a script moves thousands of

@@ -1,9 +1,12 @@
 #pragma once
 // The platform layer's entry points: the window system of this desktop,
-// which also makes the 3D device on the main window, and the audio library.
+// which also makes the 3D device on the main window, the audio library, and
+// the file watcher of live reload.
 
 #include <memory>
+#include <string>
 
+#include "engine/FileWatcher.h"
 #include "engine/WindowSystem.h"
 #include "media/AudioLibrary.h"
 #include "render/GraphicsDevice.h"
@@ -11,6 +14,9 @@
 std::unique_ptr<vk_WindowSystem> vk_CreateWindowSystem();
 // Not yet initialised: the engine facade does that once the 3D device exists.
 std::unique_ptr<vk_AudioLibrary> vk_CreateAudioLibrary();
+// Watches `folder` and everything below it for changed files; null, with one
+// log line, when the system cannot.
+std::unique_ptr<vk_FileWatcher> vk_CreateFileWatcher(const std::string& folder);
 // Lets the heap keep what the game frees instead of handing it back to the
 // system at once; called first thing in main.
 void vk_KeepFreedMemory();

@@ -148,51 +148,56 @@ JpegOutcome DecodeJpegRows(jpeg_decompress_struct* decoder, JpegFailure* failure
 
 namespace {
 
-bool WithinPixelBudget(const std::string& path, uint32_t width, uint32_t height) {
-    if (static_cast<int64_t>(width) * height <= vk_maxImagePixels) return true;
-    LogMessage("Error: picture %s is %u x %u pixels; pictures of more than %lld pixels are refused.", path.c_str(),
-               width, height, static_cast<long long>(vk_maxImagePixels));
+// Why a picture was refused: into `reason` when the caller takes it, otherwise
+// one log line. Always false, so that a decoder can return it.
+bool Refuse(std::string* reason, const std::string& why) {
+    if (reason)
+        *reason = why;
+    else
+        LogLine("Error: " + why);
     return false;
+}
+
+bool WithinPixelBudget(const std::string& path, uint32_t width, uint32_t height, std::string* reason) {
+    if (static_cast<int64_t>(width) * height <= vk_maxImagePixels) return true;
+    return Refuse(reason, "picture " + path + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                              " pixels; pictures of more than " + std::to_string(vk_maxImagePixels) +
+                              " pixels are refused.");
 }
 
 }  // namespace
 
-bool vk_DecodePng(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide) {
+bool vk_DecodePng(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide,
+                  std::string* reason) {
     out = vk_Image();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (bytes.size() < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        LogMessage("Error: File %s is not recognized as a PNG file", path.c_str());
-        return false;
+        return Refuse(reason, "File " + path + " is not recognized as a PNG file");
     }
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, FailPng, IgnorePngWarning);
     if (!reader.png) {
-        LogMessage("Error: png_create_read_struct failed");
-        return false;
+        return Refuse(reason, "png_create_read_struct failed");
     }
     reader.info = png_create_info_struct(reader.png);
     if (!reader.info) {
-        LogMessage("Error: png_create_info_struct failed");
-        return false;
+        return Refuse(reason, "png_create_info_struct failed");
     }
     PngSource source{data, bytes.size(), 8};
     if (!ReadPngHeader(reader.png, reader.info, &source, maxSide)) {
-        LogMessage("Error: Error during init_io");
-        return false;
+        return Refuse(reason, "Error during init_io");
     }
     if (png_get_color_type(reader.png, reader.info) != PNG_COLOR_TYPE_RGB_ALPHA ||
         png_get_bit_depth(reader.png, reader.info) != 8) {
-        LogMessage("Error: PNG image is not 32 bit format. File %s", path.c_str());
-        return false;
+        return Refuse(reason, "PNG image is not 32 bit format. File " + path);
     }
     const png_uint_32 width = png_get_image_width(reader.png, reader.info);
     const png_uint_32 height = png_get_image_height(reader.png, reader.info);
-    if (!WithinPixelBudget(path, width, height)) return false;
+    if (!WithinPixelBudget(path, width, height, reason)) return false;
     const uint64_t rowBytes = static_cast<uint64_t>(width) * 4;
     // A truncated or hostile file cannot fill rows this large: refuse it before reserving them.
     if ((rowBytes + 1) * height > static_cast<uint64_t>(bytes.size()) * kMaxDeflateRatio) {
-        LogMessage("Error: Error during read_image");
-        return false;
+        return Refuse(reason, "Error during read_image");
     }
     vk_Image image;
     image.width = static_cast<int32_t>(width);
@@ -201,14 +206,14 @@ bool vk_DecodePng(const std::string& bytes, const std::string& path, vk_Image& o
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.pixels.data() + y * rowBytes;
     if (!ReadPngRows(reader.png, reader.info, rows.data())) {
-        LogMessage("Error: Error during read_image");
-        return false;
+        return Refuse(reason, "Error during read_image");
     }
     out = std::move(image);
     return true;
 }
 
-bool vk_DecodeJpeg(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide) {
+bool vk_DecodeJpeg(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide,
+                   std::string* reason) {
     out = vk_Image();
     jpeg_decompress_struct decoder{};
     JpegFailure failure{};
@@ -224,17 +229,14 @@ bool vk_DecodeJpeg(const std::string& bytes, const std::string& path, vk_Image& 
             out = std::move(image);
             return true;
         case JpegOutcome::NotThreeComponents:
-            LogMessage("Error: JPEG image is not 24 bit format. File %s", path.c_str());
-            return false;
+            return Refuse(reason, "JPEG image is not 24 bit format. File " + path);
         case JpegOutcome::OverBudget:
-            WithinPixelBudget(path, decoder.image_width, decoder.image_height);
-            return false;
+            return WithinPixelBudget(path, decoder.image_width, decoder.image_height, reason);
         case JpegOutcome::Failed:
         case JpegOutcome::TooLarge:
             break;
     }
-    LogMessage("Error: JPEG code has signaled an error. File %s", path.c_str());
-    return false;
+    return Refuse(reason, "JPEG code has signaled an error. File " + path);
 }
 
 bool vk_WritePng(const std::string& path, const uint8_t* rgba, int32_t width, int32_t height, std::string& error) {

@@ -23,12 +23,14 @@ constexpr int32_t vk_maxImageSide = 16384;
 constexpr int64_t vk_maxImagePixels = 4096 * 4096;
 
 // Decode the bytes of a file; `path` only names the file in log lines. Every
-// failure logs one line and leaves `out` empty. `maxSide` may be lowered by
-// callers that must stay quick on hostile input (the fuzz targets).
-bool vk_DecodePng(const std::string& bytes, const std::string& path, vk_Image& out,
-                  int32_t maxSide = vk_maxImageSide);
-bool vk_DecodeJpeg(const std::string& bytes, const std::string& path, vk_Image& out,
-                   int32_t maxSide = vk_maxImageSide);
+// failure logs one line and leaves `out` empty; with `reason` the line's text
+// (without its "Error: ") goes there instead, for a caller that reports the
+// failure in a line of its own. `maxSide` may be lowered by callers that must
+// stay quick on hostile input (the fuzz targets).
+bool vk_DecodePng(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide = vk_maxImageSide,
+                  std::string* reason = nullptr);
+bool vk_DecodeJpeg(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide = vk_maxImageSide,
+                   std::string* reason = nullptr);
 
 // Writes an 8-bit RGBA PNG (rows top to bottom, 4 x width bytes each, red
 // first) to a real file path. On failure `error` says why.

@@ -14,15 +14,21 @@ int32_t NextPowerOfTwo(int32_t value) {
     return power > std::numeric_limits<int32_t>::max() ? value : static_cast<int32_t>(power);
 }
 
-using Decoder = bool (*)(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide);
+using Decoder = bool (*)(const std::string& bytes, const std::string& path, vk_Image& out, int32_t maxSide,
+                         std::string* reason);
 
 // Reads and decodes one picture file when it exists; false when it does not or
-// cannot be decoded (the reader and the decoder log why).
-bool ReadPicture(vk_FileManager& files, const std::string& path, Decoder decode, vk_Image& image) {
+// cannot be decoded (the reader and the decoder log why, or the decoder puts
+// it into `reason` when that is given).
+bool ReadPicture(vk_FileManager& files, const std::string& path, Decoder decode, vk_Image& image,
+                 std::string* reason = nullptr) {
     if (files.Exists(path) != vk_FileStatus::Ok) return false;
     std::string bytes;
-    if (files.ReadData(path, bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) return false;
-    return decode(bytes, path, image, vk_maxImageSide);
+    if (files.ReadData(path, bytes, vk_FileEncoding::Plain) != vk_FileStatus::Ok) {
+        if (reason) *reason = path + " could not be read";
+        return false;
+    }
+    return decode(bytes, path, image, vk_maxImageSide, reason);
 }
 
 }  // namespace
@@ -98,15 +104,46 @@ bool vk_Texture_Impl::Load(const std::string& resourceName) {
         return false;
     }
 
-    int32_t triedWidth = 0, triedHeight = 0;
-    std::string error;
-    if (!holder.Create(image, triedWidth, triedHeight, error)) {
-        LogMessage("Error: could not load \"%s\" texture. Size: %d x %d. Error: %s", resourceName.c_str(), triedWidth,
-                   triedHeight, error.c_str());
+    std::string reason;
+    if (!Adopt(image, opaque, resourceName, reason)) {
+        LogMessage("Error: %s", reason.c_str());
         return false;
     }
-    holder.BuildAlphaMask(image, opaque);
     name = resourceName;
+    return true;
+}
+
+bool vk_Texture_Impl::Reload(std::string& reason) {
+    vk_FileManager* files = GetFileManager();
+    if (!GetGraphicsDevice() || !files) {
+        reason = "no 3D device";
+        return false;
+    }
+    vk_Image image;
+    reason = "neither " + name + ".png nor " + name + ".jpg is there";
+    bool opaque = false;
+    bool decoded = ReadPicture(*files, name + ".png", vk_DecodePng, image, &reason);
+    if (!decoded) {
+        // The PNG's reason stays unless there is a JPEG to blame instead.
+        std::string jpegReason;
+        decoded = opaque = ReadPicture(*files, name + ".jpg", vk_DecodeJpeg, image, &jpegReason);
+        if (!jpegReason.empty()) reason = jpegReason;
+    }
+    return decoded && Adopt(image, opaque, name, reason);
+}
+
+bool vk_Texture_Impl::Adopt(const vk_Image& image, bool opaque, const std::string& resourceName, std::string& reason) {
+    // A new holder: until it is complete, the old picture (if any) stays as it was.
+    vk_TexImpl_Impl made;
+    int32_t triedWidth = 0, triedHeight = 0;
+    std::string deviceError;
+    if (!made.Create(image, triedWidth, triedHeight, deviceError)) {
+        reason = "could not load \"" + resourceName + "\" texture. Size: " + std::to_string(triedWidth) + " x " +
+                 std::to_string(triedHeight) + ". Error: " + deviceError;
+        return false;
+    }
+    made.BuildAlphaMask(image, opaque);
+    holder = std::move(made);
     width = holder.width;
     height = holder.height;
     texWidth = holder.texWidth;

@@ -51,6 +51,11 @@ public:
 class vk_Texture_Impl : public vk_Texture {
 public:
     bool Load(const std::string& resourceName) override;
+    // Decodes the picture's file again and takes its pixels, in a new device
+    // texture, into this same object: every holder (sprites, atlas pages)
+    // shows the new picture from the next draw on. On failure nothing changes
+    // and `reason` says why, without a log line.
+    bool Reload(std::string& reason);
 
     vk_Rect GetFrameRect(const vk_DrawState&) const override { return CentredRect(); }
     vk_Rect GetUV(const vk_DrawState&) const override { return PictureUV(); }
@@ -61,5 +66,9 @@ public:
     bool IsOpaque() const override { return holder.opaque; }
 
 private:
+    // Makes the decoded picture this texture's; on failure `reason` says why
+    // (a log line without its "Error: ") and the texture is as it was.
+    bool Adopt(const vk_Image& image, bool opaque, const std::string& resourceName, std::string& reason);
+
     vk_TexImpl_Impl holder;
 };

@@ -10,6 +10,7 @@
 
 #include "assets/FileManager.h"
 #include "foundation/Log.h"
+#include "script/ModuleRerun.h"
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 
@@ -548,14 +549,34 @@ void vk_ScriptHost::LoadModule(const std::string& path) {
         std::string bytes;
         // The body is only read once the description proved valid.
         if (files->ReadData(path + ".xml", bytes, vk_FileEncoding::Plain) == vk_FileStatus::Ok &&
-            module.ReadDescription(bytes) &&
-            files->ReadData(path + ".lua", bytes, vk_FileEncoding::Plain) == vk_FileStatus::Ok)
-            module.source = std::move(bytes);
+            module.ReadDescription(bytes)) {
+            loadedModules[path] = module.name;
+            if (files->ReadData(path + ".lua", bytes, vk_FileEncoding::Plain) == vk_FileStatus::Ok)
+                module.source = std::move(bytes);
+        }
     }
     module.Activate();
     // The error names the module; this names its file.
     if (!CompileModule(module.source, module.name) && !module.source.empty())
         LogMessage("Error: module file %s.lua could not be loaded.", path.c_str());
+}
+
+bool vk_ScriptHost::RerunModule(const std::string& path, std::string& error) {
+    const auto loaded = loadedModules.find(path);
+    lua_State* L = GetState();
+    vk_FileManager* files = GetFileManager();
+    if (loaded == loadedModules.end() || !L || !files) {
+        error = "it was not loaded";
+        return false;
+    }
+    std::string source;
+    if (files->Exists(path + ".lua") != vk_FileStatus::Ok ||
+        files->ReadData(path + ".lua", source, vk_FileEncoding::Plain) != vk_FileStatus::Ok) {
+        error = "it cannot be read";
+        return false;
+    }
+    const Call call(*this);
+    return vk_RerunModuleBody(L, loaded->second, source, error);
 }
 
 // ---- module descriptions --------------------------------------------------------------

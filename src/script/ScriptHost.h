@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,13 @@ public:
     int32_t RunPending() override;
     bool CompileModule(const std::string& source, const std::string& name) override;
     void LoadModule(const std::string& path) override;
+    // Whether a module was loaded from `path` (without extension) in this run.
+    bool IsModuleLoaded(const std::string& path) const { return loadedModules.contains(path); }
+    // Runs the module's ".lua" body again against the tables it has: its
+    // functions are replaced, its values stay (script/ModuleRerun.h). False,
+    // with `error` set and nothing changed or logged, when the module was not
+    // loaded, its body cannot be read, does not compile or stops with an error.
+    bool RerunModule(const std::string& path, std::string& error);
 
     // The state (null if it could not be opened).
     lua_State* GetState() const { return state ? state->Get() : nullptr; }
@@ -90,6 +98,7 @@ private:
     // outlive it.
     std::vector<std::unique_ptr<vk_EngineFunction>> functions;
     std::vector<PendingCall> pending;
+    std::map<std::string, std::string> loadedModules;  // module path -> module name
     std::shared_ptr<vk_LuaState> state;
     std::function<bool()> stopCheck;
     std::chrono::milliseconds longRunLimit = longRun;

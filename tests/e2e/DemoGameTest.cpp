@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -113,7 +114,7 @@ protected:
     // comes after the log of an earlier run was removed, so the log read then
     // is this run's.
     void Start(const std::string& ready = "attic ready") {
-        game = std::make_unique<GameProcess>(gameFolder / "varnok", Environment(), folder.root);
+        game = std::make_unique<GameProcess>(runFolder / "varnok", Environment(), folder.root);
         ASSERT_TRUE(game->Started());
         auto found = WaitForWindowOf(game->GetPid(), 20.0);
         ASSERT_TRUE(found) << game->ReadStandardError();
@@ -177,7 +178,7 @@ protected:
     vk_Image ShotAfter(int frames) const {
         auto environment = Environment();
         environment["VARNOK_FRAMES"] = std::to_string(frames);
-        GameProcess run(gameFolder / "varnok", environment, folder.root);
+        GameProcess run(runFolder / "varnok", environment, folder.root);
         EXPECT_TRUE(run.Started());
         EXPECT_EQ(run.WaitForExit(60.0), std::optional<int>(0)) << run.ReadStandardError();
         return LoadPicture(Screenshot());
@@ -191,6 +192,8 @@ protected:
     }
 
     TempGameFolder folder;
+    // The game folder run: the staged one, or a copy that a test changes.
+    fs::path runFolder = gameFolder;
     std::unique_ptr<GameProcess> game;
     std::string window;
     // Seconds of game time a frame, the frames going as fast as they can;
@@ -670,6 +673,50 @@ TEST_F(DemoGameTest, ARecordedRunPlaysBackToTheSameScreenAndLog) {
     };
     EXPECT_EQ(gameLines(Log()), gameLines(playedLog));
     EXPECT_NE(gameLines(Log()).find("lock opened"), std::string::npos);
+}
+
+// A game maker's run with live reload: a module's body edited in place and
+// a picture saved beside and renamed over take effect in the running game,
+// each with its line in the log, and the module keeps what it counted.
+TEST_F(DemoGameTest, WithWatchOnAnEditedModuleAndPictureTakeEffectWhileTheGameRuns) {
+    runFolder = folder.root / "game";
+    CopyGameFolder(gameFolder, runFolder);
+    extraEnvironment["VARNOK_WATCH"] = "1";
+    Start();
+    ASSERT_TRUE(WaitForLog("Live reload watches assets for changes")) << Log();
+    Click(starCentre);
+    ASSERT_TRUE(WaitForLog("found star")) << Log();
+
+    const fs::path module = runFolder / "assets/levels/attic.lua";
+    std::string lua = TempGameFolder::ReadFile(module);
+    const std::string found = "DbgTrace(\"found \" .. name)";
+    ASSERT_NE(lua.find(found), std::string::npos);
+    lua.replace(lua.find(found), found.size(), "DbgTrace(\"found anew \" .. name)");
+    std::ofstream(module, std::ios::binary | std::ios::trunc) << lua;
+    ASSERT_TRUE(WaitForLog("Reloaded module assets/levels/attic.lua")) << Log();
+
+    const fs::path picture = runFolder / "assets/pictures/room.png";
+    const vk_Image room = LoadPicture(picture);
+    ASSERT_TRUE(Loaded(room));
+    const std::array<int, 4> plum{160, 40, 200, 255};  // blue, green, red, alpha
+    std::ofstream(picture.string() + ".new", std::ios::binary)
+        << MakePng(room.width, room.height, 4, Fill(room.width, room.height, {200, 40, 160, 255}));
+    fs::rename(picture.string() + ".new", picture);
+    ASSERT_TRUE(WaitForLog("Reloaded picture assets/pictures/room.png")) << Log();
+
+    Click(ringBand);
+    ASSERT_TRUE(WaitForLog("found anew ring")) << Log();
+    EXPECT_TRUE(WaitForLog("counter: Found 2 of 12")) << Log();  // the star still counts
+    ASSERT_TRUE(WaitForLog("gone ring")) << Log();
+    EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
+
+    // Wherever nothing stands before the wall, the room shows its new colour.
+    const vk_Image shot = StopAndLookAtScreen();
+    ASSERT_TRUE(Loaded(shot));
+    int plumPixels = 0, samples = 0;
+    for (int y = 16; y < 768; y += 32)
+        for (int x = 16; x < 1024; x += 32, ++samples) plumPixels += SameColour(Colour(shot, {x, y}), plum) ? 1 : 0;
+    EXPECT_GT(plumPixels, samples / 2) << plumPixels << " of " << samples;
 }
 
 TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 #include "support/FakeAudioLibrary.h"
+#include "support/FakeFileWatcher.h"
 #include "support/FakeWindowSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
@@ -404,6 +406,34 @@ TEST_F(ApplicationRunTest, AThingAppliesToATargetInTheSceneOnlyWhileTheLevelRuns
     EXPECT_EQ(ask("ApplyObj('piece', 'nothing')"), "false");
     level->Close();
     EXPECT_EQ(ask("ApplyObj('piece', 'slot')"), "false");
+}
+
+TEST_F(ApplicationRunTest, ChangingTheRunningLevelsDescriptionSwitchesToItAgain) {
+    Module("assets/levels/first", "<obj name=\"first_thing\"/>",
+           "function public.Start() DbgTrace('first start ' .. tostring(ObjGet('first_added') ~= nil)) end\n");
+    Start();
+    auto fake = std::make_unique<FakeFileWatcher>();
+    fake->beforePoll = [this, watcher = fake.get()](int frame) {
+        if (frame != 8) return;  // the level runs by then
+        Module("assets/levels/first", "<obj name=\"first_thing\"/><obj name=\"first_added\"/>",
+               "function public.Start() DbgTrace('first start ' .. tostring(ObjGet('first_added') ~= nil)) end\n");
+        watcher->queued = {"assets/levels/first.xml"};
+    };
+    GetEngineFacade()->SetLiveReload(std::make_unique<vk_LiveReload>(std::move(fake)));
+    Run(20);
+
+    const size_t reloading = LogAt("Reloading level assets/levels/first.xml");
+    ASSERT_NE(reloading, SIZE_MAX);
+    EXPECT_LT(LogAt("first start false"), reloading);
+    EXPECT_GT(LogAt("first start true"), reloading);  // the same level and start code, from the new description
+    // It went as a switch goes: behind the loading screen, and back.
+    ASSERT_GE(app->frames.size(), 20u);
+    EXPECT_EQ(app->frames[7].state, vg_Level::Closing);
+    // A new level once the old one had gone.
+    EXPECT_NE(std::find_if(app->frames.begin() + 8, app->frames.end(),
+                           [](const FrameSeen& seen) { return seen.state == vg_Level::Created; }),
+              app->frames.end());
+    EXPECT_EQ(app->frames.back().state, vg_Level::Running);
 }
 
 TEST_F(ApplicationRunTest, PausingALevelStopsOnlyItsSceneContainer) {
