@@ -80,6 +80,16 @@ void vk_Animation::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     if (impl) impl->GetProperties(table);
 }
 
+void vk_Animation::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    if (!impl) return;
+    // An implementation writes back exactly what it reads: its playback state
+    // and, for a complex animation, the tags of its file.
+    vk_DataTable own;
+    impl->GetProperties(own);
+    for (const auto& [name, value] : own) out.push_back({name, value->GetType(), true});
+}
+
 vk_Object* vk_Animation::AddChild(std::unique_ptr<vk_Object> child) {
     vk_Object* added = vk_Object::AddChild(std::move(child));
     if (added && impl && !added->GetName().empty() && impl->BindChild(added->GetName(), added))

@@ -80,6 +80,9 @@ public:
     std::shared_ptr<vk_Resource> GetMainResource() const override;
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    // The object's properties and those its implementation reads (none without one).
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
+    bool IsMissingResource() const override { return !res.empty() && !impl; }
     using vk_Object::AddChild;
     vk_Object* AddChild(std::unique_ptr<vk_Object> child) override;
     std::unique_ptr<vk_Object> RemoveChild(vk_Object* child, bool recursive) override;

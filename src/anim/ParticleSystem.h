@@ -108,6 +108,7 @@ public:
     ~vk_ParticleSystem() override;
 
     std::string GetTypeName() const override { return typeName; }
+    bool IsMissingResource() const override { return !res.empty() && !impl; }
     void ResetDefaults() override;
     void LoadResources() override;
     void UnloadResources() override;

@@ -46,8 +46,9 @@ vk_FileStatus vk_FileManager::ReadData(const std::string& path, std::string& byt
     }
     if (!found) {
         if (!quiet) LogMessage("Error: file not found %s.", path.c_str());
-        return vk_FileStatus::NotFound;
+        return Report(path, vk_FileStatus::NotFound);
     }
+    Report(path, vk_FileStatus::Ok);
     if (IsScrambled(encoding)) vk_SaveContainer::Scramble(bytes, -1, vk_SaveContainer::SaveKey());
     if (IsChecked(encoding) && !vk_SaveContainer::StripChecksumHeader(bytes)) return vk_FileStatus::Corrupted;
     return vk_FileStatus::Ok;
@@ -72,28 +73,33 @@ bool vk_FileManager::WriteData(const std::string& path, std::string& bytes, vk_F
 
 vk_FileStatus vk_FileManager::Exists(const std::string& path) const {
     for (const auto& reader : readers)
-        if (reader->Exists(path)) return vk_FileStatus::Ok;
-    return vk_FileStatus::NotFound;
+        if (reader->Exists(path)) return Report(path, vk_FileStatus::Ok);
+    return Report(path, vk_FileStatus::NotFound);
 }
 
 vk_FileStatus vk_FileManager::OpenFile(const std::string& path, vk_FileHandle& out) const {
     for (const auto& reader : readers) {
         if (vk_FileHandle handle = reader->OpenFile(path)) {
             out = std::move(handle);
-            return vk_FileStatus::Ok;
+            return Report(path, vk_FileStatus::Ok);
         }
     }
-    return vk_FileStatus::NotFound;
+    return Report(path, vk_FileStatus::NotFound);
 }
 
 vk_FileStatus vk_FileManager::OpenStream(const std::string& path, std::shared_ptr<vk_InStreamInterface>& out) const {
     for (const auto& reader : readers) {
         if (auto stream = reader->OpenStream(path)) {
             out = std::move(stream);
-            return vk_FileStatus::Ok;
+            return Report(path, vk_FileStatus::Ok);
         }
     }
-    return vk_FileStatus::NotFound;
+    return Report(path, vk_FileStatus::NotFound);
+}
+
+vk_FileStatus vk_FileManager::Report(const std::string& path, vk_FileStatus status) const {
+    if (lookupObserver) lookupObserver->OnLookup(path, status == vk_FileStatus::Ok);
+    return status;
 }
 
 void vk_FileManager::Remove(const std::string& path) {

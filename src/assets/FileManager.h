@@ -22,6 +22,14 @@ public:
     virtual std::string GetGameName() const = 0;
 };
 
+// Told of every path the file manager is asked about and whether some reader
+// had it: content tools learn what a game reads without taking part in reading.
+class vk_FileLookupObserver {
+public:
+    virtual ~vk_FileLookupObserver() = default;
+    virtual void OnLookup(const std::string& path, bool found) = 0;
+};
+
 class vk_FileManager {
 public:
     // Readers: loose folder, save folder, then the archive "assets/data.pck"
@@ -52,11 +60,18 @@ public:
 
     const std::vector<std::shared_ptr<vk_DataProviderBase>>& GetReaders() const { return readers; }
 
+    // Reads, existence tests and opened files are reported to `observer` (null: none).
+    void SetLookupObserver(vk_FileLookupObserver* observer) { lookupObserver = observer; }
+
 private:
     bool quiet = false;
     std::vector<std::shared_ptr<vk_DataProviderBase>> readers;
     std::vector<std::shared_ptr<vk_DataProviderBase>> writers;
     const vk_SaveFolderOwner* saveFolderOwner = nullptr;
+    vk_FileLookupObserver* lookupObserver = nullptr;
+
+    // Tells the observer and gives `status` back.
+    vk_FileStatus Report(const std::string& path, vk_FileStatus status) const;
 };
 
 // The one file manager, or null outside its lifetime.

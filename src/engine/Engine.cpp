@@ -60,12 +60,16 @@ void EngineInit(const std::string& configName, std::unique_ptr<vk_WindowSystem> 
     RegisterEngineScriptApi(*s.scripts);
     s.mediator->PublishIds();
     s.factory = std::make_unique<vk_ObjectFactory>();
-    RegisterSceneKinds(*s.factory);
-    RegisterParticleKinds(*s.factory);
-    RegisterVideoKinds(*s.factory);
-    RegisterAnimationKinds(*s.factory);
+    RegisterEngineKinds(*s.factory);
     if (const vk_Config* config = GetConfig()) s.strings->LoadTables(*config);
     s.facade = std::make_unique<Varnok_Impl>(std::move(windowSystem), GetConfig(), std::move(s.logFile));
+}
+
+void RegisterEngineKinds(vk_ObjectFactory& factory) {
+    RegisterSceneKinds(factory);
+    RegisterParticleKinds(factory);
+    RegisterVideoKinds(factory);
+    RegisterAnimationKinds(factory);
 }
 
 void EngineShutdown() {

@@ -21,6 +21,8 @@ std::unique_ptr<vk_Data> vk_JsonParser::Parse(const char* textBegin, const char*
     if (!textBegin || textEnd < textBegin) textBegin = textEnd = "";
     begin = current = textBegin;
     end = textEnd;
+    errorMessage.clear();
+    errorOffset = 0;
     return ReadValue(0);
 }
 
@@ -340,4 +342,9 @@ void vk_JsonParser::AddError(const char* message, const Token& token) {
     const size_t tokenLength = token.start && token.end > token.start ? static_cast<size_t>(token.end - token.start) : 0;
     const std::string tokenText(token.start, std::min(tokenLength, maxReportLength));
     LogMessage("%s.1 Pos: %d. Error token: %s", text.c_str(), static_cast<int>(current - begin), tokenText.c_str());
+    if (errorMessage.empty()) {
+        errorMessage = text;
+        const bool inText = token.start && token.start >= begin && token.start <= end;
+        errorOffset = static_cast<size_t>((inText ? token.start : current) - begin);
+    }
 }

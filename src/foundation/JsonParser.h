@@ -15,6 +15,11 @@ public:
     std::unique_ptr<vk_Data> Parse(const char* begin, const char* end);
     std::unique_ptr<vk_Data> Parse(std::string_view text) { return Parse(text.data(), text.data() + text.size()); }
 
+    // The first error of the last Parse, as it was logged, and the byte offset
+    // of the token it is about; an empty message when there was none.
+    const std::string& GetErrorMessage() const { return errorMessage; }
+    size_t GetErrorOffset() const { return errorOffset; }
+
     // Containers nested deeper than this are refused, so that hostile input
     // cannot exhaust the stack of the reader (or of the tree's destructor).
     static constexpr int maxDepth = 512;
@@ -63,4 +68,6 @@ private:
     const char* current = nullptr;
     const char* end = nullptr;
     bool tokenOk = true;
+    std::string errorMessage;
+    size_t errorOffset = 0;
 };

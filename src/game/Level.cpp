@@ -16,7 +16,6 @@ namespace {
 constexpr const char* kLevelName = "vg_level";
 constexpr const char* kSceneName = "vg_level_internal";
 constexpr const char* kInterfaceName = "vg_interface";
-constexpr const char* kLoadingModule = "assets/shared/interface/int_loading";
 constexpr const char* kLoadingName = "int_loading";
 constexpr float kFadeSeconds = 0.4f;
 
@@ -88,7 +87,7 @@ void vg_Level::ResetDefaults() {
     // The loading screen comes from a shared module and waits in the storage
     // root while the level runs.
     hasLoading = false;
-    if (host) host->LoadModule(kLoadingModule);
+    if (host) host->LoadModule(loadingModule);
     if (vk_Object* loading = Loading()) {
         hasLoading = true;
         SetDepth(*loading, 10.0f);

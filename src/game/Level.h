@@ -19,6 +19,9 @@ public:
     // fading out, running, the loading screen fading in, gone.
     enum State : int32_t { Created = 0, Revealing = 1, Running = 2, Closing = 3, Closed = 4 };
 
+    // The shared module every level loads its loading screen from.
+    static constexpr const char* loadingModule = "assets/shared/interface/int_loading";
+
     // Builds the frame, loads `module` and runs `startCode` at the next drain
     // of the script host's handler queue.
     vg_Level(const std::string& module, const std::string& startCode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Log.h"
+#include "media/SoundHub.h"
 
 vk_Sound::vk_Sound(std::string soundName, std::string channelName, bool soundFlag)
     : channel(std::move(channelName)), name(std::move(soundName)), flag(soundFlag) {}
@@ -56,7 +57,7 @@ vk_Sound_Impl::~vk_Sound_Impl() { ReleaseStream(); }
 void vk_Sound_Impl::Start(bool shouldLoop, float fadeIn) {
     loop = shouldLoop;
     // The library reads the loose file itself, at the path the hub checked.
-    stream = library.StreamCreateFile(name + ".ogg", loop);
+    stream = library.StreamCreateFile(vk_SoundHub::FileName(name), loop);
     if (stream == 0) {
         const std::string why = library.GetCreateError();
         if (!why.empty()) LogMessage("Error: sound %s.ogg could not be played: %s", name.c_str(), why.c_str());

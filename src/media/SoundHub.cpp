@@ -107,7 +107,7 @@ vk_SoundHub_Impl::~vk_SoundHub_Impl() {
 void vk_SoundHub_Impl::Play(const std::string& name, const std::string& channel, bool loop, bool flag, float fadeIn) {
     if (name.empty()) return;
     vk_FileManager* files = GetFileManager();
-    if (!files || files->Exists(name + ".ogg") != vk_FileStatus::Ok) {
+    if (!files || files->Exists(FileName(name)) != vk_FileStatus::Ok) {
         LogMessage("Error:: sound could not find \"%s\" file!", name.c_str());
         return;
     }

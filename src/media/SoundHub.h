@@ -29,6 +29,9 @@ public:
     vk_SoundHub(const vk_SoundHub&) = delete;
     vk_SoundHub& operator=(const vk_SoundHub&) = delete;
 
+    // The loose file a sound of this name plays: `name` + ".ogg".
+    static std::string FileName(const std::string& name) { return name + ".ogg"; }
+
     // Plays the loose file `name` + ".ogg" on `channel` at the channel's
     // volume, fading in over `fadeIn` seconds when that is not 0.
     virtual void Play(const std::string& name, const std::string& channel, bool loop, bool flag, float fadeIn) = 0;

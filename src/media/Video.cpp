@@ -34,6 +34,11 @@ void vk_Video::SetProperties(const vk_DataTable& table) {
     Properties().Read(*this, table);
 }
 
+void vk_Video::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vk_Video::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

@@ -122,6 +122,11 @@ void vk_Grid::SetProperties(const vk_DataTable& table) {
     RebuildMesh();
 }
 
+void vk_Grid::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vk_Grid::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

@@ -55,6 +55,8 @@ public:
     std::shared_ptr<vk_Resource> GetMainResource() const override { return texture; }
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
+    bool IsMissingResource() const override { return !res.empty() && !GetMainResource(); }
     std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     void LoadResources() override;

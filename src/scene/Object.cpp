@@ -149,6 +149,8 @@ void vk_Object::SetProperties(const vk_DataTable& table) {
     transform.transformDirty = true;
 }
 
+void vk_Object::DescribeProperties(std::vector<vk_PropertyInfo>& out) const { Properties().Describe(*this, out); }
+
 void vk_Object::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     Properties().Write(*this, table);
     if (withDrawSize) {

@@ -59,6 +59,12 @@ public:
     virtual std::shared_ptr<vk_Resource> GetMainResource() const { return {}; }
     virtual void SetProperties(const vk_DataTable& table);
     virtual void GetProperties(vk_DataTable& table, bool withDrawSize) const;
+    // Appends every property SetProperties reads for this kind, as the object is now.
+    virtual void DescribeProperties(std::vector<vk_PropertyInfo>& out) const;
+    // True when the object names a resource it could not load. Asked of a
+    // started object: some kinds load only when they start. Kinds that load
+    // nothing never miss one.
+    virtual bool IsMissingResource() const { return false; }
     virtual void Process(const vk_FrameTime& frameTime);
     virtual vk_Object* PickInput(const vk_PickEvent& event, vk_Object* hit, const vk_DrawState& parentState);
     virtual void Draw(vk_Render& render, const vk_DrawState& parentState);

@@ -9,6 +9,7 @@
 // the field alone. Enumerations are read and written as their integer.
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
@@ -16,6 +17,15 @@
 #include <vector>
 
 #include "foundation/Data.h"
+
+// What a property is, as content tools see it: its name, the kind of value it
+// takes, and whether setting it has an effect on the object as it is now (a
+// property that exists only while a flag holds is inactive without the flag).
+struct vk_PropertyInfo {
+    std::string name;
+    vk_DataType kind;
+    bool active;
+};
 
 template <typename Owner>
 struct vk_Property {
@@ -26,6 +36,7 @@ struct vk_Property {
     const char* name;
     Read read;                 // null: never set from a table
     Write write;               // null: never written into one
+    vk_DataType kind;          // the kind of value it is read as
     Condition when = nullptr;  // null: always there; else only while it holds
 };
 
@@ -40,6 +51,23 @@ bool ReadValue(const vk_DataTable& table, const char* name, Value& value) {
         return true;
     } else {
         return table.GetValue(name, value);
+    }
+}
+
+// The kind of variant value a field of type Value is read as; enumerations are integers.
+template <typename Value>
+constexpr vk_DataType KindOf() {
+    if constexpr (std::is_same_v<Value, bool>)
+        return vk_DataType::Bool;
+    else if constexpr (std::is_same_v<Value, float>)
+        return vk_DataType::Float;
+    else if constexpr (std::is_same_v<Value, int32_t> || std::is_enum_v<Value>)
+        return vk_DataType::Int;
+    else if constexpr (std::is_same_v<Value, vk_DataScriptFunction>)
+        return vk_DataType::ScriptFunction;
+    else {
+        static_assert(std::is_same_v<Value, std::string>, "a property is a flag, number, text, handler or enumeration");
+        return vk_DataType::String;
     }
 }
 
@@ -73,7 +101,8 @@ public:
                 },
                 [](const Owner& owner, vk_DataTable& table, const char* key) {
                     vk_properties::WriteValue<Value>(table, key, Locate{}(owner));
-                }};
+                },
+                vk_properties::KindOf<Value>()};
     }
 
     // A value that goes through the owner's operations: `get` takes the owner
@@ -90,7 +119,8 @@ public:
                 },
                 [](const Owner& owner, vk_DataTable& table, const char* key) {
                     vk_properties::WriteValue<Value>(table, key, Get{}(owner));
-                }};
+                },
+                vk_properties::KindOf<Value>()};
     }
 
     // The property is set from tables but never written into one.
@@ -134,6 +164,13 @@ public:
         for (const Property& property : properties)
             if (property.write && (!property.when || property.when(owner)))
                 property.write(owner, table, property.name);
+    }
+
+    // Appends what every property that can be set is, for `owner` as it is now.
+    void Describe(const Owner& owner, std::vector<vk_PropertyInfo>& out) const {
+        for (const Property& property : properties)
+            if (property.read)
+                out.push_back({property.name, property.kind, !property.when || property.when(owner)});
     }
 
     const std::vector<Property>& GetProperties() const { return properties; }

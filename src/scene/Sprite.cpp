@@ -17,6 +17,11 @@ void vk_Sprite::SetProperties(const vk_DataTable& table) {
     Properties().Read(*this, table);
 }
 
+void vk_Sprite::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vk_Sprite::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

@@ -46,6 +46,11 @@ void vk_Text::SetProperties(const vk_DataTable& table) {
     if (Properties().Read(*this, table)) Refresh();
 }
 
+void vk_Text::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vk_Text::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

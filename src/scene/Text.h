@@ -25,6 +25,8 @@ public:
     // Any text property present in the table renders the text again, once.
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
+    bool IsMissingResource() const override { return !res.empty() && !GetMainResource(); }
     std::string GetTypeName() const override { return typeName; }
     // The texture's frame rectangle for the draw state; all zeros without a texture.
     vk_Rect GetDrawRect() const override;

@@ -18,6 +18,11 @@ void vk_TimerObj::SetProperties(const vk_DataTable& table) {
     Properties().Read(*this, table);
 }
 
+void vk_TimerObj::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vk_TimerObj::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

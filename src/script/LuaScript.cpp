@@ -47,12 +47,17 @@ vk_LuaState* vk_LuaState::From(lua_State* L) {
 
 // ---- chunk ----------------------------------------------------------------------
 
+std::string vk_HandlerCode(const std::string& text) {
+    std::string code = chunkPrologue;
+    code.append(text, !text.empty() && text[0] == '*' ? 1 : 0, std::string::npos);
+    return code;
+}
+
 vk_LuaScript::vk_LuaScript(const std::string& text, const std::shared_ptr<vk_LuaState>& owner)
     : state(owner), source(text) {
     if (text.empty() || !owner || !owner->Get()) return;
     lua_State* L = owner->Get();
-    std::string code = chunkPrologue;
-    code.append(text, text[0] == '*' ? 1 : 0, std::string::npos);
+    const std::string code = vk_HandlerCode(text);
     // The chunk name is the text as given, "*" included.
     if (luaL_loadbuffer(L, code.data(), code.size(), source.c_str()) != 0) {
         lua_pop(L, 1);  // a compile error is not reported: the chunk stays invalid

@@ -34,6 +34,11 @@ private:
     lua_State* state;
 };
 
+// The code a chunk made from handler text compiles: the arguments as a table,
+// the first one as "vk_params", then the text without a leading "*", all on
+// the text's first line so that error lines are the text's own.
+std::string vk_HandlerCode(const std::string& text);
+
 class vk_LuaScript final : public vk_ScriptInterface {
 public:
     // Compiles handler text. The chunk sees its first argument as the local

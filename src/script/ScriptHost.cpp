@@ -512,9 +512,7 @@ bool vk_ScriptHost::SameFunction(const vk_DataScriptFunction& a, const vk_DataSc
 
 // ---- modules ------------------------------------------------------------------------
 
-bool vk_ScriptHost::CompileModule(const std::string& source, const std::string& name) {
-    lua_State* L = GetState();
-    if (!L) return false;
+std::string vk_ModuleCode(const std::string& source, const std::string& name) {
     std::string text;
     text.append("function __").append(name).append("_init ()\n");
     text.append("local public = {};\n");
@@ -522,6 +520,13 @@ bool vk_ScriptHost::CompileModule(const std::string& source, const std::string& 
     text.append(source).append("\n");
     text.append("return public;\n").append("end;\n");
     text.append(name).append("= __").append(name).append("_init ()\n");
+    return text;
+}
+
+bool vk_ScriptHost::CompileModule(const std::string& source, const std::string& name) {
+    lua_State* L = GetState();
+    if (!L) return false;
+    const std::string text = vk_ModuleCode(source, name);
 
     std::string error;
     bool compiled = false;
