@@ -20,6 +20,8 @@
 #include "game/Profiles.h"
 #include "game/ScrollContainer.h"
 #include "game/Settings.h"
+#include "game/TextAdapt.h"
+#include "game/TextEdit.h"
 #include "game/TransparentObject.h"
 #include "game/ZoomView.h"
 #include "media/SoundHub.h"
@@ -229,6 +231,8 @@ void vg_Application::OnInit() {
         factory->RegisterKind<vg_ZoomView>();
         factory->RegisterKind<vg_TransparentObject>();
         factory->RegisterKind<vg_ScrollContainer>();
+        factory->RegisterKind<vg_TextAdapt>();
+        factory->RegisterKind<vg_TextEdit>();
     }
     if (vk_ScriptHostInterface* host = GetScriptHost()) RegisterGameScriptApi(*host);
     if (!settings) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "foundation/Utf8.h"
 #include "platform/SdlWindow.h"
 
 namespace {
@@ -122,41 +124,11 @@ int32_t vk_MakeWheelWord(int32_t delta, uint32_t sdlButtons, uint16_t sdlModifie
 }
 
 void vk_AppendUtf16(const char* utf8, std::vector<uint16_t>& units) {
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        uint32_t code = 0xFFFD;
-        int length = 1;
-        int extra = 0;
-        uint32_t minimum = 0;
-        if (*p < 0x80) {
-            code = *p;
-        } else if ((*p & 0xE0) == 0xC0) {
-            code = *p & 0x1F, extra = 1, minimum = 0x80;
-        } else if ((*p & 0xF0) == 0xE0) {
-            code = *p & 0x0F, extra = 2, minimum = 0x800;
-        } else if ((*p & 0xF8) == 0xF0) {
-            code = *p & 0x07, extra = 3, minimum = 0x10000;
-        }
-        if (extra > 0) {
-            bool valid = true;
-            for (int i = 1; i <= extra && valid; ++i) {
-                if ((p[i] & 0xC0) != 0x80) {
-                    valid = false;
-                    length = i;
-                } else {
-                    code = (code << 6) | (p[i] & 0x3F);
-                }
-            }
-            if (valid) {
-                length = extra + 1;
-                if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-            } else {
-                code = 0xFFFD;
-            }
-        } else if (*p >= 0x80) {
-            code = 0xFFFD;
-        }
-        p += length;
+    std::string_view rest(utf8);
+    while (!rest.empty()) {
+        const vk_Utf8Sequence sequence = vk_DecodeUtf8(rest);
+        rest.remove_prefix(sequence.length);
+        uint32_t code = sequence.valid ? sequence.codePoint : 0xFFFD;
         if (code >= 0x10000) {
             code -= 0x10000;
             units.push_back(static_cast<uint16_t>(0xD800 + (code >> 10)));

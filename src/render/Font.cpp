@@ -90,16 +90,6 @@ private:
     float blueA, greenA, redA;
 };
 
-// Ideographs break after every character; Latin text after spaces and punctuation.
-bool IsBreakPoint(int32_t code) {
-    switch (code) {
-        case ' ': case '.': case ',': case '!': case '?': case ':': case ';':
-            return true;
-        default:
-            return code > 0x2E80 && code < 0x9FFF;
-    }
-}
-
 vk_GlyphRecord LineBreakAfter(const vk_GlyphRecord& current) {
     vk_GlyphRecord lineBreak = current;
     lineBreak.code = 10;
@@ -453,75 +443,14 @@ bool vk_Font::Layout(std::vector<vk_GlyphRecord>& records, int32_t maxWidth, con
     sized[static_cast<size_t>(style.fontType)] = true;
     int32_t inUse = style.fontType;
 
-    // Each record adds at most one line break: the list is allocated once.
-    std::vector<vk_GlyphRecord> out;
-    out.reserve(records.size() * 2);
-    int64_t lineWidth = 0, wordWidth = 0, widest = 0, lines = 1;
-    bool lineEmpty = true;  // no word committed to the current line yet
-    size_t lastBreak = 0;   // index in `out` of the last break point
-    const size_t count = records.size();
-    for (size_t i = 0; i < count; ++i) {
-        vk_GlyphRecord record = records[i];
+    for (vk_GlyphRecord& record : records) {
         inUse = SelectFace(record.style, inUse, style, sized);
         record.face = inUse;
         record.advance = GlyphAdvance(*Face(inUse), record.code);
-        out.push_back(record);
-        wordWidth += record.advance;
-
-        if (record.code == 10) {
-            widest = std::max(widest, lineWidth + wordWidth);
-            ++lines;
-            lineWidth = wordWidth = 0;
-            lineEmpty = true;
-            continue;
-        }
-        if (i + 1 < count && !IsBreakPoint(record.code)) continue;
-
-        if (maxWidth <= 0 || lineWidth + wordWidth < maxWidth) {
-            lineWidth += wordWidth;
-            lineEmpty = false;
-        } else if (lineEmpty) {
-            // A word wider than the line stays alone on it; the break follows it.
-            int64_t finished = wordWidth;
-            if (out.back().code == ' ') {
-                finished -= out.back().advance;
-                out.pop_back();
-            }
-            widest = std::max(widest, finished);
-            // No break before the end: it would only add an empty line.
-            if (count - i > 2) {
-                out.push_back(LineBreakAfter(record));
-                ++lines;
-            }
-            lineWidth = 0;
-        } else {
-            // The word moves to a new line: the break follows the last break point,
-            // and a space there goes, so that lines end flush.
-            int64_t finished = lineWidth;
-            const bool nearEnd = (out.size() - 1 - lastBreak) + (count - 1 - i) <= 1;
-            if (out[lastBreak].code == ' ') {
-                finished -= out[lastBreak].advance;
-                if (nearEnd) {
-                    out.erase(out.begin() + static_cast<std::ptrdiff_t>(lastBreak));
-                } else {
-                    out[lastBreak] = LineBreakAfter(record);
-                    ++lines;
-                }
-            } else if (!nearEnd) {
-                out.insert(out.begin() + static_cast<std::ptrdiff_t>(lastBreak) + 1, LineBreakAfter(record));
-                ++lines;
-            }
-            widest = std::max(widest, finished);
-            lineWidth = wordWidth;
-            lineEmpty = false;
-        }
-        wordWidth = 0;
-        lastBreak = out.size() - 1;
     }
-    widest = std::max(widest, lineWidth + wordWidth);
-    records.swap(out);
-    layout.lines = ClampToInt32(lines);
-    layout.width = ClampToInt32(widest);
+    layout = vk_WrapRecords(
+        records, maxWidth, [](const vk_GlyphRecord& at, const vk_GlyphRecord*) { return LineBreakAfter(at); },
+        [](const vk_GlyphRecord&, std::vector<vk_GlyphRecord>&, size_t) {});
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/TextWrap.h"
 #include "render/Texture.h"
 
 struct FT_FaceRec_;
@@ -44,11 +45,6 @@ struct vk_GlyphRecord {
     // glyph, and its advance in whole pixels.
     int32_t face = 0;
     int32_t advance = 0;
-};
-
-struct vk_TextLayout {
-    int32_t lines = 1;
-    int32_t width = 0;  // of the widest line, in pixels
 };
 
 // A face opened from memory, with the bytes it reads from: they live as long

@@ -53,14 +53,14 @@ public:
     // Replaces every setting; takes effect at the next refresh.
     void SetStyle(const vk_TextStyle& newStyle) { style = newStyle; }
     const vk_TextStyle& GetStyle() const { return style; }
-    // Renders the text again (nothing without a font).
-    void Refresh();
+    // Renders the text again (nothing without a font). Every change of the
+    // text or its settings comes here, so a kind that lays its text out in
+    // its own way replaces this one.
+    virtual void Refresh();
 
     const std::shared_ptr<vk_Texture>& GetTexture() const { return texture; }
 
-private:
-    static const vk_PropertyTable<vk_Text>& Properties();
-
+protected:
     std::shared_ptr<vk_Font> font;
     std::shared_ptr<vk_Texture> texture;
     int32_t maxWidth = -1;
@@ -68,4 +68,7 @@ private:
     vk_TextStyle style;
     std::string text;
     std::array<std::string, 5> params;
+
+private:
+    static const vk_PropertyTable<vk_Text>& Properties();
 };

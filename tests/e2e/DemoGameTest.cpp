@@ -563,6 +563,8 @@ TEST_F(DemoGameTest, APlayerContinuesWhereTheyLeftOff) {
     ASSERT_TRUE(WaitForLog("intro over")) << Log();
     ASSERT_TRUE(WaitForLog("menu ready")) << Log();
     Click(MenuButton(1));  // "New game": "Continue" above it waits for a player with progress
+    ASSERT_TRUE(WaitForLog("menu name")) << Log();
+    ASSERT_TRUE(Xdotool("key --window " + window + " Return"));  // the name offered
     ASSERT_TRUE(WaitForLog("new player Player 1")) << Log();
     ASSERT_TRUE(WaitForLog("attic ready")) << Log();
     Click(starCentre);
@@ -828,6 +830,25 @@ TEST_F(DemoGameTest, TheStudysHintTaskPanelAndCloseUp) {
             matching += near ? 1 : 0;
         }
     EXPECT_GE(matching * 10, samples * 7) << matching << " of " << samples;
+
+// A new player types their name into the menu's field: the name offered
+// goes at the first key, an accented letter typed once too often is taken
+// back whole, and Enter makes the player, kept in the list of players.
+TEST_F(DemoGameTest, ANewPlayerTypesTheirNameInTheMenu) {
+    startLevel = "assets/levels/menu";
+    Start("menu ready");
+    Click(MenuButton(1));  // "New game"
+    ASSERT_TRUE(WaitForLog("menu name")) << Log();
+    ASSERT_TRUE(Xdotool("type --delay 60 'Zo'"));
+    ASSERT_TRUE(Xdotool("key --delay 60 eacute eacute BackSpace"));
+    ASSERT_TRUE(Xdotool("key Return"));
+    ASSERT_TRUE(WaitForLog("new player Zo\xC3\xA9\n")) << Log();
+    ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+    const fs::path list = folder.userData / "Varnok Sample Works" / "The Lantern House" / "profile_list.json";
+    // The list keeps each name base64-encoded: "Wm/DqQ==" is "Zo\xC3\xA9".
+    EXPECT_NE(TempGameFolder::ReadFile(list).find("\"name\":\"Wm/DqQ==\""), std::string::npos)
+        << TempGameFolder::ReadFile(list);
+    StopAndLookAtScreen();
 }
 
 // A game folder that lacks its configuration refuses to start.

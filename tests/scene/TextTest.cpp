@@ -61,15 +61,7 @@ protected:
     }
 
     // The pixels of the text's texture, as the device holds them.
-    static Picture Pixels(const vk_Text& text) {
-        Picture picture;
-        if (!text.GetTexture()) return picture;
-        auto* held = static_cast<vk_RecordingDevice::Texture*>(text.GetTexture()->GetDeviceTexture(0));
-        picture.pixels = held->pixels;
-        picture.width = held->width;
-        picture.height = held->height;
-        return picture;
-    }
+    static Picture Pixels(const vk_Text& text) { return HeldPixels(text.GetTexture()); }
 
     // What the font alone renders for the string.
     Picture Expected(const std::string& shown, int32_t maxWidth = -1, const vk_TextStyle& style = {}) {

@@ -64,6 +64,17 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
+// The pixels of a texture as the recording device holds them; empty without one.
+inline Picture HeldPixels(const std::shared_ptr<vk_Texture>& texture) {
+    Picture picture;
+    if (!texture) return picture;
+    auto* held = static_cast<vk_RecordingDevice::Texture*>(texture->GetDeviceTexture(0));
+    picture.pixels = held->pixels;
+    picture.width = held->width;
+    picture.height = held->height;
+    return picture;
+}
+
 inline Picture Render(vk_Font& font, const std::string& text, int32_t maxWidth = -1, const vk_TextStyle& style = {}) {
     Picture picture;
     font.RenderPixels(text, maxWidth, style, picture.pixels, picture.width, picture.height);

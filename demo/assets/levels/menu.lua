@@ -1,11 +1,13 @@
 -- The main menu. "Continue" takes the current player back where they left
--- off; "New game" makes a new player and starts in the attic; the players,
--- the settings and the strategy guide are rows on a panel, each row a click.
+-- off; "New game" asks the new player's name (Enter makes the player and
+-- starts in the attic); the players, the settings and the strategy guide are
+-- rows on a panel, each row a click.
 
 local BUTTONS = {"continue", "new_game", "profiles", "settings", "guide", "quit"}
 local GUIDE = "assets/guide/guide.xml"
 
 private.rows = {}
+private.slot = 0
 private.page = 1
 
 local function HasPlayer()
@@ -39,6 +41,7 @@ end
 local function ClearRows()
     for _, name in ipairs(private.rows) do ObjDelete(name) end
     private.rows = {}
+    private.slot = 0
 end
 
 -- One row of the panel: a text, a click.
@@ -46,11 +49,19 @@ local function AddRow(key, param, handler)
     local name = "menu_row_" .. (#private.rows + 1)
     ObjCreate(name, "text")
     ObjSet(name, {res = "assets/fonts/dejavu", fontsize = 24, align = 1, align_v = 1, pos_x = 512,
-                  pos_y = 310 + 46 * #private.rows, text = key, param0 = param or "",
+                  pos_y = 310 + 46 * private.slot, text = key, param0 = param or "",
                   fontcolor_r = 1, fontcolor_g = 0.92, fontcolor_b = 0.75, maxwidth = 520})
     if handler then ObjSet(name, {event_mdown = handler}) else ObjSet(name, {input = false}) end
     ObjAttach(name, "menu_rows")
     table.insert(private.rows, name)
+    private.slot = private.slot + 1
+end
+
+-- The name field stands in the row below the prompt; it hears the keyboard
+-- only while it shows.
+local function ShowNameField(show)
+    ObjSet("menu_name_field", {visible = show, input = show})
+    if show then private.slot = private.slot + 1 end
 end
 
 local function ShowPanel(screen)
@@ -62,7 +73,9 @@ local function ShowPanel(screen)
     if screen ~= "main" then DbgTrace("menu " .. screen) end
     if screen == "settings" then private.SettingsRows()
     elseif screen == "profiles" then private.ProfileRows()
-    elseif screen == "guide" then private.GuideRows() end
+    elseif screen == "guide" then private.GuideRows()
+    elseif screen == "name" then AddRow("menu_name_prompt", nil, nil) end
+    ShowNameField(screen == "name")
     if screen ~= "main" then AddRow("menu_back", nil, function() ShowPanel("main") end) end
 end
 
@@ -157,13 +170,38 @@ end
 
 function private.OnContinue() Play(vg_global.level) end
 
-function private.OnNewGame()
+-- "Player N", the first N no player has taken.
+local function InventName()
+    local taken = {}
+    for _, name in ipairs(GetProfileList()) do taken[name] = true end
     local number = #GetProfileList() + 1
     local name = StringGet("player_name", tostring(number))
-    while not AddProfile(name) do
+    while taken[name] do
         number = number + 1
         name = StringGet("player_name", tostring(number))
     end
+    return name
+end
+
+-- The name field offers an invented name, which the first key typed replaces.
+function private.OnNewGame()
+    ShowPanel("name")
+    ObjSet("menu_name_field", {text = InventName()})
+end
+
+-- Enter in the name field: a new player of that name starts in the attic. An
+-- empty name, or one a player has already, leaves the field open.
+function private.OnNameEntered()
+    local name = string.match(ObjGet("menu_name_field").text or "", "^%s*(.-)%s*$")
+    if name == "" then
+        DbgTrace("no name given")
+        return
+    end
+    if not AddProfile(name) then
+        DbgTrace("name refused " .. name)
+        return
+    end
+    ShowNameField(false)
     SetCurrentProfile(name)
     vg_global = {level = "attic"}
     SaveProfiles()
@@ -188,6 +226,7 @@ function public.Start()
                       event_menter = function() ObjSet(name, {res = "assets/pictures/button_hover"}) end,
                       event_mleave = function() ObjSet(name, {res = "assets/pictures/button"}) end})
     end
+    ObjSet("menu_name_field", {trg_enter = private.OnNameEntered})
     ObjAttach("menu_scene", "vg_level_internal")
     ShowPanel("main")
     -- The menu takes clicks once its loading screen has gone (0.4 s).
