@@ -830,6 +830,7 @@ TEST_F(DemoGameTest, TheStudysHintTaskPanelAndCloseUp) {
             matching += near ? 1 : 0;
         }
     EXPECT_GE(matching * 10, samples * 7) << matching << " of " << samples;
+}
 
 // A new player types their name into the menu's field: the name offered
 // goes at the first key, an accented letter typed once too often is taken
