@@ -224,16 +224,18 @@ void vg_Application::UpdateLayout(bool fullscreen) {
 
 // ---- start, frames and levels -----------------------------------------------------------
 
+void vg_RegisterGameKinds(vk_ObjectFactory& factory) {
+    factory.RegisterKind<vg_ParticleSystemPm>();
+    factory.RegisterKind<vg_ParticleSystemGm>();
+    factory.RegisterKind<vg_ZoomView>();
+    factory.RegisterKind<vg_TransparentObject>();
+    factory.RegisterKind<vg_ScrollContainer>();
+    factory.RegisterKind<vg_TextAdapt>();
+    factory.RegisterKind<vg_TextEdit>();
+}
+
 void vg_Application::OnInit() {
-    if (vk_ObjectFactory* factory = GetObjectFactory()) {
-        factory->RegisterKind<vg_ParticleSystemPm>();
-        factory->RegisterKind<vg_ParticleSystemGm>();
-        factory->RegisterKind<vg_ZoomView>();
-        factory->RegisterKind<vg_TransparentObject>();
-        factory->RegisterKind<vg_ScrollContainer>();
-        factory->RegisterKind<vg_TextAdapt>();
-        factory->RegisterKind<vg_TextEdit>();
-    }
+    if (vk_ObjectFactory* factory = GetObjectFactory()) vg_RegisterGameKinds(*factory);
     if (vk_ScriptHostInterface* host = GetScriptHost()) RegisterGameScriptApi(*host);
     if (!settings) {
         settings = std::make_unique<vg_Settings>();

@@ -20,6 +20,11 @@ class vg_Settings;
 class vg_Profiles;
 class vk_Object;
 class vk_WindowSystem;
+class vk_ObjectFactory;
+
+// The kinds of object the game layer adds to the factory (its widgets); the
+// application registers them at start, the content checker too.
+void vg_RegisterGameKinds(vk_ObjectFactory& factory);
 
 // Where the 1024 x 768 scene lands in the window, and whether the window is wide.
 struct vk_AppInfo {

@@ -32,6 +32,11 @@ void vg_ParticleSystemGm::SetProperties(const vk_DataTable& table) {
     Properties().Read(*this, table);
 }
 
+void vg_ParticleSystemGm::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_ParticleSystem::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vg_ParticleSystemGm::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_ParticleSystem::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

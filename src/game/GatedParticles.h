@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "anim/ParticleSystem.h"
 #include "foundation/Mediator.h"
@@ -21,6 +22,7 @@ public:
 
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
     std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     void OnProcess(const vk_FrameTime& frameTime) override;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scene/Object.h"
 
@@ -20,6 +21,7 @@ public:
 
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
     std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     void OnProcess(const vk_FrameTime& frameTime) override;

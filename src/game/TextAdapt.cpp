@@ -32,6 +32,11 @@ void vg_TextAdapt::SetProperties(const vk_DataTable& table) {
     vk_Text::SetProperties(table);
 }
 
+void vg_TextAdapt::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Text::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vg_TextAdapt::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Text::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scene/Text.h"
 
@@ -25,6 +26,7 @@ public:
     // Its own properties first, then the text's (which fit the text again).
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
     std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     // Property tracks, then the ticker's step.

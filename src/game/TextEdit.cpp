@@ -66,6 +66,11 @@ void vg_TextEdit::SetProperties(const vk_DataTable& table) {
     cleared = false;
 }
 
+void vg_TextEdit::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Text::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vg_TextEdit::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Text::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

@@ -34,6 +34,7 @@ public:
     // Its own properties, then the text's; a "text" given becomes the field's characters.
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
     std::string GetTypeName() const override { return typeName; }
     void ResetDefaults() override;
     void Start() override;

@@ -62,6 +62,11 @@ void vg_ZoomView::SetProperties(const vk_DataTable& table) {
     Properties().Read(*this, table);
 }
 
+void vg_ZoomView::DescribeProperties(std::vector<vk_PropertyInfo>& out) const {
+    vk_Object::DescribeProperties(out);
+    Properties().Describe(*this, out);
+}
+
 void vg_ZoomView::GetProperties(vk_DataTable& table, bool withDrawSize) const {
     vk_Object::GetProperties(table, withDrawSize);
     Properties().Write(*this, table);

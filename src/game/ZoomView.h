@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Listeners.h"
 #include "scene/Object.h"
@@ -28,6 +29,7 @@ public:
 
     void SetProperties(const vk_DataTable& table) override;
     void GetProperties(vk_DataTable& table, bool withDrawSize) const override;
+    void DescribeProperties(std::vector<vk_PropertyInfo>& out) const override;
     vk_Object* AddChild(std::unique_ptr<vk_Object> child) override;
     using vk_Object::AddChild;
     std::unique_ptr<vk_Object> RemoveChild(vk_Object* child, bool recursive) override;

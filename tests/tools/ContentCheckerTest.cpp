@@ -165,6 +165,12 @@ TEST_F(ContentCheckerTest, EachFaultIsReportedOnceWhereItIs) {
                       true);
          },
          false, "assets/levels/room.xml", 8, "error", "\"spr\" objects have no property \"colour\"", 1},
+        {"unknown property of a game widget",
+         [](Files& f) {
+             EditLine(f["assets/levels/room.xml"], 7,
+                      "        <scrollcontainer name=\"bag\" cellsize=\"64\" cells=\"4\" />", true);
+         },
+         false, "assets/levels/room.xml", 7, "error", "\"scrollcontainer\" objects have no property \"cells\"", 1},
         {"value of the wrong kind",
          [](Files& f) {
              EditLine(f["assets/levels/room.xml"], 7, "        <obj name=\"o\" visible=\"true\" />", true);

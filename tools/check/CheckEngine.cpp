@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "foundation/Config.h"
 #include "foundation/Messages.h"
+#include "game/Application.h"
 #include "render/FreeType.h"
 #include "render/RecordingDevice.h"
 #include "render/ResourceCache.h"
@@ -32,6 +33,7 @@ vk_CheckEngine::vk_CheckEngine(const std::filesystem::path& gameFolder) {
     SetGraphicsDevice(device.get());
     factory = std::make_unique<vk_ObjectFactory>();
     RegisterEngineKinds(*factory);
+    vg_RegisterGameKinds(*factory);
 }
 
 vk_CheckEngine::~vk_CheckEngine() {

@@ -81,7 +81,7 @@ private:
     // a run; true when there was an error line, reported now or before.
     bool ReportEngineLines(const vk_CheckEngine::Trace& trace, const Place& at);
     void CheckProperties(const tinyxml2::XMLElement& element, const vk_Object& object, const std::string& file);
-    void CheckText(const vk_Object& object, const Place& at);
+    void CheckText(const vk_Object& object, const char* writtenKey, const Place& at);
     // The key must be in the string tables; with `params` (empty: not given),
     // its text must complete and use no parameter that is not given.
     void CheckStringKey(const std::string& key, const std::vector<std::string>* params, const Place& at);

@@ -96,7 +96,7 @@ void vk_ContentChecker::CheckElement(const tinyxml2::XMLElement& element, const 
     }
     if (!name.empty()) objectKinds[name] = kind;
     CheckProperties(element, *object, file);
-    CheckText(*object, lineOf("text"));
+    CheckText(*object, element.Attribute("text"), lineOf("text"));
     object.reset();
     for (auto* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
         CheckElement(*child, file);
@@ -184,13 +184,17 @@ void vk_ContentChecker::CheckProperties(const tinyxml2::XMLElement& element, con
     }
 }
 
-void vk_ContentChecker::CheckText(const vk_Object& object, const Place& at) {
+void vk_ContentChecker::CheckText(const vk_Object& object, const char* writtenKey, const Place& at) {
     if (!dynamic_cast<const vk_Text*>(&object)) return;
     vk_DataTable properties;
     object.GetProperties(properties, false);
     std::string key;
     bool raw = false;
-    properties.GetValue("text", key);
+    // The key as written: a label that fits itself keeps the looked-up text in its place.
+    if (writtenKey)
+        key = writtenKey;
+    else
+        properties.GetValue("text", key);
     properties.GetValue("disprawtext", raw);
     if (raw || key.empty()) return;
     std::vector<std::string> params(5);
