@@ -155,14 +155,8 @@ void vg_ScrollContainer::Release() {
     pickChildren = true;
 }
 
-void vg_ScrollContainer::Post(const vk_DataScriptFunction& trigger) const {
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(trigger, name, true);
-}
-
 bool vg_ScrollContainer::Contains(const vk_Object* object) const {
-    for (const vk_Object* node = object ? object->GetParent() : nullptr; node; node = node->GetParent())
-        if (node == this) return true;
-    return false;
+    return object && object->GetParent() && object->GetParent()->IsWithin(this);
 }
 
 void vg_ScrollContainer::OnProcess(const vk_FrameTime& frameTime) {

@@ -52,7 +52,6 @@ private:
     // A drag or press ends: the row snaps to the cell it was pulled into.
     void Release();
     void SetScrollPos(int32_t value);
-    void Post(const vk_DataScriptFunction& trigger) const;
     bool Contains(const vk_Object* object) const;
 
     bool horizontal = true;

@@ -194,7 +194,7 @@ void vg_TextEdit::OnKey(int32_t code) {
     const auto count = static_cast<int32_t>(chars.size());
     switch (code) {
         case vk_keyEnter:
-            if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(trgEnter, name, true);
+            Post(trgEnter);
             break;
         case kKeyLeft:
             caret = std::clamp(caret - 1, 0, count);

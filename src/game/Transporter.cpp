@@ -36,12 +36,6 @@ void Set(vk_Object& object, std::initializer_list<std::pair<const char*, float>>
     object.SetProperties(table);
 }
 
-bool IsWithin(const vk_Object* object, const vk_Object* ancestor) {
-    for (; object; object = object->GetParent())
-        if (object == ancestor) return true;
-    return false;
-}
-
 }  // namespace
 
 vg_Transporter::vg_Transporter(const std::string& transporterName) : vk_Object(transporterName) {
@@ -102,7 +96,7 @@ void vg_Transporter::MoveObject(const vk_DataTable& payload) {
         refusal = typed ? "its flight type " + std::to_string(type) + " is unknown" : "it names no flight type";
     if (!refusal.empty()) {
         LogMessage("Error: %s cannot fly to %s: %s.", objectName.c_str(), targetName.c_str(), refusal.c_str());
-        Run(flight.trigger);
+        Post(flight.trigger);
         return;
     }
 
@@ -140,7 +134,7 @@ void vg_Transporter::MoveObject(const vk_DataTable& payload) {
             flight.duration = 0.4f;
             break;
         case Trans_CursorToInventory:
-            flight.start = CursorInParentSpace();
+            flight.start = ToParentSpace(CursorOnScreen());
             flight.duration = Distance(flight.start, to) / 1500.0f + 0.2f;
             break;
         default:
@@ -152,8 +146,8 @@ void vg_Transporter::MoveObject(const vk_DataTable& payload) {
 
 std::string vg_Transporter::Refusal(const vk_Object* object, const vk_Object* target) const {
     // Taking an ancestor under the transporter would tear the tree apart.
-    if (IsWithin(this, object)) return "it holds the transporter";
-    if (IsWithin(target, object)) return "the target is the object itself or inside it";
+    if (IsWithin(object)) return "it holds the transporter";
+    if (target->IsWithin(object)) return "the target is the object itself or inside it";
     return {};
 }
 
@@ -179,7 +173,7 @@ void vg_Transporter::OnObjectGone(vk_Object& object) {
         } else if (flights[i].target == &object) {
             const vk_DataScriptFunction trigger = flights[i].trigger;
             flights.erase(flights.begin() + static_cast<std::ptrdiff_t>(i));
-            Run(trigger);
+            Post(trigger);
         } else {
             ++i;
         }
@@ -200,10 +194,10 @@ vg_Transporter::Point vg_Transporter::PositionOf(vk_Object& object) const {
     return ToParentSpace({world.m[3][0], world.m[3][1]});
 }
 
-vg_Transporter::Point vg_Transporter::CursorInParentSpace() const {
+vg_Transporter::Point vg_Transporter::CursorOnScreen() {
     const vk_Cursor* cursor = GetCursor();
     const vk_CursorPosition at = cursor ? cursor->GetPosition() : vk_CursorPosition();
-    return ToParentSpace({static_cast<float>(at.x), static_cast<float>(at.y)});
+    return {static_cast<float>(at.x), static_cast<float>(at.y)};
 }
 
 void vg_Transporter::OnProcess(const vk_FrameTime& frameTime) {
@@ -235,7 +229,7 @@ bool vg_Transporter::Advance(size_t index, float step) {
     }
     if (flight.earlyTime > 0.0f && flight.duration - flight.elapsed <= flight.earlyTime &&
         flight.trigger.IsCallable()) {
-        Run(flight.trigger);
+        Post(flight.trigger);
         flight.trigger = vk_DataScriptFunction();
     }
     if (flight.elapsed != flight.duration) return false;
@@ -299,10 +293,8 @@ void vg_Transporter::FlyToCursor(Flight& flight) {
     vk_Scene* scene = GetScene();
     if (vk_Object* dragged = scene ? scene->GetDragged() : nullptr) {
         // The cursor is in screen space, like the start taken from the drag.
-        const vk_Cursor* cursor = GetCursor();
-        const vk_CursorPosition at = cursor ? cursor->GetPosition() : vk_CursorPosition();
-        dragged->SetDragPosition(Lerp(flight.start.x, static_cast<float>(at.x), E3(u)),
-                                 Lerp(flight.start.y, static_cast<float>(at.y), E3(u)), 0.0f);
+        const Point at = CursorOnScreen();
+        dragged->SetDragPosition(Lerp(flight.start.x, at.x, E3(u)), Lerp(flight.start.y, at.y, E3(u)), 0.0f);
     }
     const float s = Lerp(flight.startScale, 1.0f, u);
     Set(*flight.object, {{"scale_x", s}, {"scale_y", s}});
@@ -319,14 +311,9 @@ void vg_Transporter::FlyFromCursor(Flight& flight, Point to) {
 
 void vg_Transporter::Land(const Flight& flight) {
     // An item never goes under what it holds itself: that would tear it from the tree.
-    if (flight.type == Trans_CursorToInventory && !IsWithin(flight.target, flight.object)) {
+    if (flight.type == Trans_CursorToInventory && !flight.target->IsWithin(flight.object)) {
         Set(*flight.object, {{"pos_x", 0.0f}, {"pos_y", 0.0f}});
         flight.target->AddChild(flight.object->Detach());
     }
-    Run(flight.trigger);
-}
-
-void vg_Transporter::Run(const vk_DataScriptFunction& trigger) const {
-    if (!trigger.IsCallable()) return;
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(trigger, name, true);
+    Post(flight.trigger);
 }

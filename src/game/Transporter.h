@@ -62,7 +62,7 @@ private:
     // A world position in the space of the transporter's parent, where the flights happen.
     Point ToParentSpace(Point world) const;
     Point PositionOf(vk_Object& object) const;
-    Point CursorInParentSpace() const;
+    static Point CursorOnScreen();
     // One frame of a flight; true when it has ended and left the list.
     bool Advance(size_t index, float step);
     void FlyToInventory(Flight& flight, Point target);
@@ -70,7 +70,6 @@ private:
     void FlyToCursor(Flight& flight);
     void FlyFromCursor(Flight& flight, Point target);
     void Land(const Flight& flight);
-    void Run(const vk_DataScriptFunction& trigger) const;
 
     std::vector<Flight> flights;
     vk_Scene* watched = nullptr;

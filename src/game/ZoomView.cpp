@@ -155,15 +155,7 @@ void vg_ZoomView::ApplyToContent() {
     content->SetScale(contentScale, contentScale);
 }
 
-void vg_ZoomView::Post(const vk_DataScriptFunction& trigger) const {
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(trigger, name, true);
-}
-
-bool vg_ZoomView::Contains(const vk_Object* object) const {
-    for (const vk_Object* node = object; node; node = node->GetParent())
-        if (node == this) return true;
-    return false;
-}
+bool vg_ZoomView::Contains(const vk_Object* object) const { return object && object->IsWithin(this); }
 
 bool vg_ZoomView::ObjectDragged() const {
     const vk_Scene* scene = GetScene();

@@ -61,7 +61,6 @@ private:
     int NearestFinger(Point p) const;
     void SetScale(float value);
     void ApplyToContent();
-    void Post(const vk_DataScriptFunction& trigger) const;
     bool Contains(const vk_Object* object) const;
     bool ObjectDragged() const;
 

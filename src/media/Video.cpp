@@ -162,7 +162,7 @@ int32_t vk_Video::TargetFrame() const {
 }
 
 void vk_Video::PostEndTrigger() const {
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(endtrig, name, true);
+    Post(endtrig);
 }
 
 void vk_Video::EndOfClip() {

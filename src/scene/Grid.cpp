@@ -219,7 +219,7 @@ void vk_Grid::OnProcess(const vk_FrameTime& frameTime) {
                 // Stays on the last frame; the timer is not refilled.
                 frame = std::max(frame - 1, 0);
                 playing = false;
-                if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(endtrig, name, true);
+                Post(endtrig);
             } else {
                 if (frame >= GetFrameCount()) frame = 0;
                 // The overshoot carries over into the next frame.

@@ -413,7 +413,17 @@ bool vk_Object::HitTest(float x, float y, const vk_DrawState& state) const {
 }
 
 void vk_Object::PostEvent(vk_EventSlot slot) const {
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(Event(slot), name, true);
+    Post(Event(slot));
+}
+
+void vk_Object::Post(const vk_DataScriptFunction& function) const {
+    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(function, name, true);
+}
+
+bool vk_Object::IsWithin(const vk_Object* ancestor) const {
+    for (const vk_Object* node = this; node; node = node->GetParent())
+        if (node == ancestor) return true;
+    return false;
 }
 
 vk_DataScriptFunction vk_Object::GetEventFunction(int32_t index) const {
@@ -448,9 +458,7 @@ void vk_Object::OnDisplayModeChanged(bool recursive) {
 // ---- tree ---------------------------------------------------------------------
 
 vk_Object* vk_Object::AddChild(std::unique_ptr<vk_Object> child) {
-    if (!child) return nullptr;
-    for (const vk_Object* node = this; node; node = node->GetParent())
-        if (node == child.get()) return nullptr;
+    if (!child || IsWithin(child.get())) return nullptr;
     vk_Object* added = child.get();
     added->parent = this;
     children.push_back(std::move(child));
@@ -464,9 +472,7 @@ vk_Object* vk_Object::AddChild(std::unique_ptr<vk_Object> child) {
 }
 
 void vk_Object::AddChild(vk_Object* child) {
-    if (!child || !child->parent) return;
-    for (const vk_Object* node = this; node; node = node->GetParent())
-        if (node == child) return;
+    if (!child || !child->parent || IsWithin(child)) return;
     AddChild(child->Detach());
 }
 

@@ -127,6 +127,10 @@ public:
     void SetDragged(bool flag);
     // Posts the slot's function to the script host with this object's name.
     void PostEvent(vk_EventSlot slot) const;
+    // Posts `function` to the script host as a deferred call with this object's name as sender.
+    void Post(const vk_DataScriptFunction& function) const;
+    // True when this object is `ancestor` or lies somewhere below it.
+    bool IsWithin(const vk_Object* ancestor) const;
 
     bool HasInputRect() const { return inputRectSet; }
     const vk_Rect& GetInputRect() const { return inputRect; }

@@ -71,6 +71,7 @@ void vk_Scene::ForgetObject(vk_Object& object) {
     }
     if (dragged == &object) dragged = nullptr;
     if (pendingDrag == &object) pendingDrag = nullptr;
+    if (watchers.empty()) return;
     // A watcher may remove itself (or another) while it hears of the object.
     const std::vector<vk_ObjectWatcher*> told = watchers;
     for (vk_ObjectWatcher* watcher : told)

@@ -47,5 +47,5 @@ void vk_TimerObj::OnProcess(const vk_FrameTime& frameTime) {
     if (time > 0.0f) return;
     time = 0.0f;
     playing = false;
-    if (vk_ScriptHostInterface* host = GetScriptHost()) host->Run(endtrig, name, true);
+    Post(endtrig);
 }
