@@ -165,7 +165,10 @@ std::unique_ptr<SAnimObject> SAnimObject::Clone(SAnimObject* newParent) const {
     if (triangles) copy->triangles = std::make_unique<vk_IndexList>(*triangles);
     copy->resource = resource;
     copy->impl = impl;
+    // What the copy's own particle system is read from: the functions' "ps"
+    // elements of an XML file, or the saved stream of a binary one.
     copy->psElements = psElements;
+    copy->psBinary = psBinary;
     copy->texture = texture;
     copy->state = state;
     if (mesh) copy->mesh = std::make_unique<std::vector<SVertex>>(*mesh);

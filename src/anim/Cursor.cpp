@@ -103,7 +103,7 @@ void vk_Cursor_Impl::SetShape(int32_t index) {
     if (index < 0 || index >= static_cast<int32_t>(shapes.size()) || index == current) return;
     vk_Cursor::SetShape(index);
     if (!useSystemCursor) {
-        ShowPointer(nullptr);
+        ShowGamesOwnOrSystemPointer();
         return;
     }
     // A shape without a system pointer leaves the one shown as it is.
@@ -113,13 +113,26 @@ void vk_Cursor_Impl::SetShape(int32_t index) {
 
 void vk_Cursor_Impl::SetPos(int32_t x, int32_t y) {
     vk_Cursor::SetPos(x, y);
-    // Every pointer event hides it again: the system pointer never shows over
-    // the window while the game draws its own.
     if (!useSystemCursor) {
-        ShowPointer(nullptr);
+        ShowGamesOwnOrSystemPointer();
         return;
     }
     if (current < 0 || current >= static_cast<int32_t>(systemCursors.size()) || !systemPointers) return;
     const vk_SystemPointer wanted = systemCursors[static_cast<size_t>(current)];
     if (systemPointers->GetShown() != wanted) ShowPointer(wanted);
+}
+
+void vk_Cursor_Impl::ShowGamesOwnOrSystemPointer() {
+    // While the game draws its own pointer, every pointer event hides the
+    // system's again, so it never shows over the window. Until a shape that
+    // can be drawn is in use (none loaded yet, as in an intro or a menu, or
+    // one whose files are missing) the player would see no pointer at all:
+    // the system's stays up instead.
+    const Shape* shape = CurrentShape();
+    if (shape && shape->object) {
+        ShowPointer(nullptr);
+        return;
+    }
+    if (systemPointers && !systemPointers->GetShown())
+        ShowPointer(systemPointers->LoadStandard(vk_SystemPointerKind::Arrow));
 }

@@ -124,6 +124,9 @@ public:
 
 private:
     vk_SystemPointer StandardPointer(int32_t systemId) const;
+    // Outside system mode: hides the system pointer while a drawn shape is in
+    // use, otherwise makes sure one shows.
+    void ShowGamesOwnOrSystemPointer();
     void ShowPointer(vk_SystemPointer pointer) {
         if (systemPointers) systemPointers->Show(pointer);
     }

@@ -1,5 +1,6 @@
 #include "game/Application.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "assets/FileManager.h"
@@ -183,11 +184,19 @@ vk_AppInfo vg_Application::GetAppInfo(bool fullscreen) {
     const vk_Resolution desktop = DesktopResolution();
     const float aspect = desktop.width / desktop.height;
     info.scaleY = static_cast<float>(params.height) / kHeight;
-    // Displays wider than 1366 : 768 keep the vertical scale and show side bars.
-    if (widescreen && aspect >= kWideWidth / kHeight)
+    if (!widescreen) {
+        // The 4 : 3 canvas keeps its shape on any screen: the smaller factor
+        // scales both axes and bars fill the rest, so circles stay round and
+        // text is not squashed on a 16 : 9 or 5 : 4 display.
+        const float scale = std::min(static_cast<float>(params.width) / logicalWidth, info.scaleY);
+        info.scaleX = scale;
+        info.scaleY = scale;
+    } else if (aspect >= kWideWidth / kHeight) {
+        // Displays wider than 1366 : 768 keep the vertical scale and show side bars.
         info.scaleX = static_cast<float>(params.width) / (kHeight * aspect);
-    else
+    } else {
         info.scaleX = static_cast<float>(params.width) / logicalWidth;
+    }
     info.posX = (static_cast<float>(params.width) - kNormalWidth * info.scaleX) * 0.5f;
     info.posY = (static_cast<float>(params.height) - kHeight * info.scaleY) * 0.5f;
     LogMessage("GetApplicationInfo: Display mode: % dx % d, fullscreen = % d, widescreen = %d", params.width,

@@ -53,22 +53,17 @@ vg_Level::vg_Level(const std::string& module, const std::string& code) : moduleP
 
 vg_Level::~vg_Level() {
     if (vk_Mediator* mediator = GetMediator()) mediator->UnsubscribeAll(this);
-    // A level that finished loading keeps the player's progress; when its
-    // scripts never read the player's game data back, only the list is written.
+    // A level that finished loading keeps the player's progress, in the save
+    // of the player it belongs to.
     if (state >= Running)
-        if (vg_Profiles* profiles = GetProfiles()) {
-            if (profiles->IsGameDataRead())
-                profiles->SaveProfiles();
-            else
-                profiles->SaveProfileList();
-        }
+        if (vg_Profiles* profiles = GetProfiles()) profiles->SaveOnLevelExit();
 }
 
 void vg_Level::ResetDefaults() {
     vk_Object::ResetDefaults();
     vk_ScriptHostInterface* host = GetScriptHost();
     if (host) host->SetGlobal(vk_DataTable(), "vg_global");
-    if (vg_Profiles* profiles = GetProfiles()) profiles->ForgetGameData();
+    if (vg_Profiles* profiles = GetProfiles()) profiles->GameDataReset();
     startCode.clear();
 
     auto container = std::make_unique<vg_ZoomView>(kSceneName);

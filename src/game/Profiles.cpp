@@ -91,6 +91,7 @@ vg_Profiles* GetProfiles() { return g_profiles; }
 
 vg_Profiles::vg_Profiles() {
     LoadList();
+    if (const Entry* entry = CurrentEntry()) dataOwner = entry->id;
     g_profiles = this;
 }
 
@@ -160,13 +161,40 @@ bool vg_Profiles::IsCheater() const {
     return name == cheatProfile;
 }
 
+const vg_Profiles::Entry* vg_Profiles::CurrentEntry() const {
+    return current >= 0 && current < GetCount() ? &profiles[static_cast<size_t>(current)] : nullptr;
+}
+
+const vg_Profiles::Entry* vg_Profiles::EntryWithId(const std::string& id) const {
+    for (const Entry& entry : profiles)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
 void vg_Profiles::SelectProfile(const std::string& name) {
     for (size_t index = 0; index < profiles.size(); ++index) {
         if (profiles[index].name == name) {
-            current = static_cast<int32_t>(index);
+            MakeCurrent(static_cast<int32_t>(index));
             return;
         }
     }
+}
+
+void vg_Profiles::MakeCurrent(int32_t index) {
+    const Entry* before = CurrentEntry();
+    const std::string previous = before ? before->id : std::string();
+    current = index;
+    const Entry* now = CurrentEntry();
+    if (now && now->id == previous) return;
+    // Another player: the data the scripts held was the previous player's and
+    // must not end up in this one's save.
+    if (vk_ScriptHostInterface* host = GetScriptHost()) host->SetGlobal(vk_DataTable(), "vg_global");
+    GameDataReset();
+}
+
+void vg_Profiles::GameDataReset() {
+    const Entry* entry = CurrentEntry();
+    dataOwner = entry ? entry->id : std::string();
 }
 
 bool vg_Profiles::AddProfile(const std::string& name) {
@@ -207,20 +235,23 @@ void vg_Profiles::DeleteProfile(const std::string& name) {
     profiles.erase(found);
     // The player who was current stays current: a profile listed before it
     // moves it one place up.
-    if (index == current)
-        current = profiles.empty() ? -1 : 0;
-    else if (index < current)
+    if (index == current) {
+        current = -1;
+        MakeCurrent(profiles.empty() ? -1 : 0);
+    } else if (index < current) {
         --current;
+    }
     SaveProfileList();
     if (vk_FileManager* files = GetFileManager()) files->Remove(SavePath(removed));
 }
 
 bool vg_Profiles::LoadCurrentProfile() {
-    // Asked for, the player's data is what the scripts hold from now on, even
-    // when there is none yet or it was damaged (a damaged save is kept aside).
-    gameDataRead = true;
-    if (current < 0 || current >= GetCount()) return false;
-    const std::string path = SavePath(profiles[static_cast<size_t>(current)]);
+    const Entry* entry = CurrentEntry();
+    if (!entry) return false;
+    // Asked for, the data the scripts hold is this player's from now on, even
+    // when there is no save yet or it was damaged (a damaged save is kept aside).
+    dataOwner = entry->id;
+    const std::string path = SavePath(*entry);
     vg_StoreRead outcome;
     const std::unique_ptr<vk_Data> document =
         vg_ReadStoreDocument(path, vk_FileEncoding::Checked, "the game data stays as it was", outcome);
@@ -237,15 +268,32 @@ bool vg_Profiles::LoadCurrentProfile() {
 }
 
 void vg_Profiles::SaveProfiles() {
-    gameDataRead = true;
     SaveProfileList();
-    vk_FileManager* files = GetFileManager();
+    const Entry* entry = CurrentEntry();
     vk_ScriptHostInterface* host = GetScriptHost();
-    if (current < 0 || current >= GetCount() || !files || !host) return;
+    if (!entry || !host) return;
+    dataOwner = entry->id;
     const std::unique_ptr<vk_Data> gameData = host->GetGlobal("vg_global");
+    WriteGameData(*entry, gameData.get());
+}
+
+void vg_Profiles::SaveOnLevelExit() {
+    SaveProfileList();
+    const Entry* owner = EntryWithId(dataOwner);
+    vk_ScriptHostInterface* host = GetScriptHost();
+    if (!owner || !host) return;
+    const std::unique_ptr<vk_Data> gameData = host->GetGlobal("vg_global");
+    const vk_DataTable* table = gameData ? gameData->AsTable() : nullptr;
+    if (!table || table->Count() == 0) return;
+    WriteGameData(*owner, gameData.get());
+}
+
+void vg_Profiles::WriteGameData(const Entry& entry, const vk_Data* gameData) {
+    vk_FileManager* files = GetFileManager();
+    if (!files) return;
     vk_DataTable document;
     document.NewTable("profile")->Set("game_data", gameData ? gameData->Clone() : std::make_unique<vk_Data>());
-    files->SaveDocument(SavePath(profiles[static_cast<size_t>(current)]), document, vk_FileEncoding::Checked, true);
+    files->SaveDocument(SavePath(entry), document, vk_FileEncoding::Checked, true);
 }
 
 void vg_Profiles::SaveProfileList() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class vk_Data;
+
 class vg_Profiles {
 public:
     struct Entry {
@@ -36,12 +38,16 @@ public:
     int32_t GetCurrent() const { return current; }
     // The current profile is the cheat profile (its name in any letter case).
     bool IsCheater() const;
-    // The first profile of exactly that name becomes current; no such profile changes nothing.
+    // The first profile of exactly that name becomes current; no such profile
+    // changes nothing. A new current player starts with a fresh, empty game
+    // data table: what the scripts held belongs to the player before.
     void SelectProfile(const std::string& name);
     // Appends a profile with a new id; false for a name already listed, an
     // empty one or one longer than maxNameLength. Nothing is selected or written.
     bool AddProfile(const std::string& name);
-    // Removes the first profile of that name, writes the list and deletes its save.
+    // Removes the first profile of that name, writes the list and deletes its
+    // save. When it was the current one, the next current player starts with
+    // fresh game data, as with SelectProfile.
     void DeleteProfile(const std::string& name);
     // Sets "vg_global" from the current profile's save; false when there is
     // none or it is damaged (the scripts' data then stays as it was).
@@ -50,21 +56,33 @@ public:
     void SaveProfiles();
     void SaveProfileList();
 
-    // A level empties the scripts' game data as it starts. Its scripts then
-    // read the current player's back (LoadCurrentProfile) or write their own
-    // (SaveProfiles); until they do, the data is not the player's, and the
-    // level's own save when it goes must not write it over their progress.
-    void ForgetGameData() { gameDataRead = false; }
-    bool IsGameDataRead() const { return gameDataRead; }
+    // The scripts' game data belongs to one player: the one it was loaded or
+    // saved for, or the one who was current when it was set to a fresh table
+    // (a level does so as it starts, and changing players does).
+    //
+    // Tells the store that "vg_global" was just set to a fresh, empty table.
+    void GameDataReset();
+    // The save a level makes as it goes: the list, and the game data into its
+    // own player's save, only when it holds something. An empty table is what
+    // a level's start left, not progress, and never replaces a player's save;
+    // data never goes into another player's save, nor into a deleted one's.
+    void SaveOnLevelExit();
+    // The id of the player the game data belongs to; empty for nobody.
+    const std::string& GetGameDataOwner() const { return dataOwner; }
 
     const std::vector<Entry>& GetEntries() const { return profiles; }
 
 private:
     void LoadList();
+    const Entry* CurrentEntry() const;
+    const Entry* EntryWithId(const std::string& id) const;
+    // Makes `index` current; a change of player gives fresh game data.
+    void MakeCurrent(int32_t index);
+    void WriteGameData(const Entry& entry, const vk_Data* gameData);
 
     std::vector<Entry> profiles;
     int32_t current = -1;
-    bool gameDataRead = true;
+    std::string dataOwner;
 };
 
 // The newest living profile store, or null outside its lifetime.

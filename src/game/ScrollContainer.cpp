@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/ScriptHostInterface.h"
-#include "game/EngineSize.h"
+#include "game/ViewSpace.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -176,9 +176,11 @@ bool vg_ScrollContainer::OnInput(const vk_PickEvent& event, vk_Object* hit, cons
         Release();
         return false;
     }
-    const vg_EngineSize size = GetEngineSize();
-    const float scale = horizontal ? 1024.0f / size.width : 768.0f / size.height;
-    const float at = (horizontal ? event.event.x : event.event.y) * scale;
+    // The pointer along the axis in the container's own space, where its
+    // cells lie, whatever scales the canvas into the window.
+    float x = 0.0f, y = 0.0f;
+    vg_ViewSpace(state.matrix).Map(event.event.x, event.event.y, x, y);
+    const float at = horizontal ? x : y;
     switch (event.event.kind) {
         case vk_InputKind::ButtonDown:
             pressCoord = at;

@@ -43,13 +43,16 @@ void vg_Settings::Load() {
     vg_StoreRead outcome;
     const std::unique_ptr<vk_Data> document =
         vg_ReadStoreDocument(settingsPath, vk_FileEncoding::Plain, "the default settings are used", outcome);
+    // Without a file (a first run, or one set aside as damaged) the defaults
+    // are written and applied as if they had been read, so the sounds play at
+    // the volumes the settings report.
+    static const vk_DataTable none;
+    const vk_DataTable& table = outcome == vg_StoreRead::Read ? *document->AsTable() : none;
     if (outcome != vg_StoreRead::Read) {
         if (outcome == vg_StoreRead::Missing) LogMessage("No %s yet: the default settings are written.", settingsPath);
         Save();
-        return;
     }
     // A key a hand-edited file lacks keeps its default.
-    const vk_DataTable& table = *document->AsTable();
     table.GetValue("performance", performance);
     table.GetValue("fullscreen", fullscreen);
     table.GetValue("widescreen", widescreen);

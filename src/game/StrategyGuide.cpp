@@ -72,14 +72,16 @@ void ReadChapters(const XMLElement& guide, vk_DataArray& out) {
 }  // namespace
 
 std::unique_ptr<vk_DataTable> vg_ParseStrategyGuide(std::string_view xml, const std::string& name) {
-    tinyxml2::XMLDocument document;
-    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
-        LogMessage("Error: the strategy guide %s is not well-formed XML (%s).", name.c_str(), document.ErrorStr());
-        return nullptr;
-    }
+    // The guide screens index into "toc" and "chapters" whatever the file
+    // holds, so a guide that does not parse still gives both, empty.
     auto guide = std::make_unique<vk_DataTable>();
     vk_DataTable* toc = guide->NewTable("toc");
     vk_DataArray* chapters = guide->NewArray("chapters");
+    tinyxml2::XMLDocument document;
+    if (document.Parse(xml.data(), xml.size()) != tinyxml2::XML_SUCCESS) {
+        LogMessage("Error: the strategy guide %s is not well-formed XML (%s).", name.c_str(), document.ErrorStr());
+        return guide;
+    }
     const XMLElement* root = document.RootElement();
     if (!root || !Is(*root, "xml")) return guide;
     // The contents come first and the guide second; either may be missing.

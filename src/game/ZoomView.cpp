@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Varnok.h"
 #include "foundation/Log.h"
 #include "foundation/ScriptHostInterface.h"
-#include "game/EngineSize.h"
+#include "game/ViewSpace.h"
 #include "scene/Scene.h"
 
 namespace {
 
-// Pointer travel, in pixels, before a press becomes a pan.
+// Pointer travel, in the view's units, before a press becomes a pan.
 constexpr float kPanThreshold = 15.0f;
 // A pointer slot this far from an event or farther is not the one it moved.
 constexpr float kFingerReach = 100000.0f;
@@ -20,8 +21,6 @@ constexpr float kWheelStep = 0.02f;
 float Length(vg_ZoomView::Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
 vg_ZoomView::Point Minus(vg_ZoomView::Point a, vg_ZoomView::Point b) { return {a.x - b.x, a.y - b.y}; }
-
-vg_ZoomView::Point At(const vk_InputEvent& event) { return {event.x, event.y}; }
 
 }  // namespace
 
@@ -81,10 +80,6 @@ void vg_ZoomView::ResetDefaults() {
     contentScale = 1.0f;
     minScale = 1.0f;
     maxScale = 2.0f;
-    // The content is a picture of the screen's size at its origin: at scale 1
-    // it covers the screen exactly, zoomed in it pans within its own edges.
-    const vg_EngineSize size = GetEngineSize();
-    bounds = {0.0f, 0.0f, size.width, size.height};
     fingerPos = {};
     velocity = {};
     deltaHistory = {};
@@ -130,21 +125,32 @@ void vg_ZoomView::SetScale(float value) {
     content->SetPosition(contentPos.x, contentPos.y, content->GetPosZ());
 }
 
+vk_Rect vg_ZoomView::GetBounds() {
+    // The content is a picture of the screen's size at its origin: at scale 1
+    // it covers the screen exactly, zoomed in it pans within its own edges.
+    return vg_ScreenInViewSpace(*this);
+}
+
 bool vg_ZoomView::ClampPosition(Point& pos) {
+    // The screen, and the bounds that are its picture, as the view sees them
+    // now: a display-mode switch changes both.
+    const vk_Rect screen = vg_ScreenInViewSpace(*this);
+    const vk_Rect bounds = screen;
     const float sc = contentScale;
     const float left = std::min(bounds.x, bounds.x + bounds.w);
     const float width = std::fabs(bounds.w);
     const float top = std::min(bounds.y, bounds.y + bounds.h);
     const float height = std::fabs(bounds.h);
-    const vg_EngineSize screen = GetEngineSize();
-    if ((width + left) * sc + pos.x < screen.width) pos.x = screen.width - (width + left) * sc;
-    if (left * sc + pos.x > 0.0f) pos.x = -left * sc;
-    if (left * sc + pos.x > 0.0f) return false;
-    if ((height + top) * sc + pos.y < screen.height) pos.y = screen.height - (height + top) * sc;
-    if (top * sc + pos.y > 0.0f) pos.y = -top * sc;
+    const float screenRight = screen.x + screen.w;
+    const float screenBottom = screen.y + screen.h;
+    if ((width + left) * sc + pos.x < screenRight) pos.x = screenRight - (width + left) * sc;
+    if (left * sc + pos.x > screen.x) pos.x = screen.x - left * sc;
+    if (left * sc + pos.x > screen.x) return false;
+    if ((height + top) * sc + pos.y < screenBottom) pos.y = screenBottom - (height + top) * sc;
+    if (top * sc + pos.y > screen.y) pos.y = screen.y - top * sc;
     // The vertical counterpart of the test above: the content's top edge is
     // not below the screen's.
-    if (top * sc + pos.y > 0.0f) return false;
+    if (top * sc + pos.y > screen.y) return false;
     Post(dragTrig);
     return true;
 }
@@ -164,16 +170,22 @@ bool vg_ZoomView::ObjectDragged() const {
 
 bool vg_ZoomView::OnInput(const vk_PickEvent& event, vk_Object* hit, const vk_DrawState& state) {
     if (!hit || Contains(hit)) {
+        // The pointer in the view's own space, where the content moves.
+        const auto at = [&] {
+            Point p;
+            vg_ViewSpace(state.matrix).Map(event.event.x, event.event.y, p.x, p.y);
+            return p;
+        };
         switch (event.event.kind) {
             case vk_InputKind::ButtonDown:
-                PointerDown(event.event);
+                PointerDown(at());
                 break;
             case vk_InputKind::Move:
-                PointerMove(event.event);
+                PointerMove(at());
                 break;
             case vk_InputKind::ButtonUp:
             case vk_InputKind::Leave:
-                PointerUp(event.event);
+                PointerUp(at());
                 break;
             case vk_InputKind::Wheel:
                 if (!canZoom) return false;
@@ -186,10 +198,9 @@ bool vg_ZoomView::OnInput(const vk_PickEvent& event, vk_Object* hit, const vk_Dr
     return vk_Object::OnInput(event, hit, state);
 }
 
-void vg_ZoomView::PointerDown(const vk_InputEvent& event) {
+void vg_ZoomView::PointerDown(Point p) {
     dragging = false;
     if (ObjectDragged()) return;
-    const Point p = At(event);
     const size_t slots = canZoom ? 2 : 1;
     for (size_t i = 0; i < slots; ++i) {
         if (fingerDown[i]) continue;
@@ -207,7 +218,13 @@ void vg_ZoomView::PointerDown(const vk_InputEvent& event) {
 int vg_ZoomView::NearestFinger(Point p) const {
     int nearest = -1;
     float best = kFingerReach;
+    // While a pointer is down, only the slots that are down can have moved: a
+    // slot let go (or never pressed, at the view's origin) would otherwise
+    // take a move that passes near where it was, and the content would jump
+    // by the distance between the two.
+    const bool anyDown = fingerDown[0] || fingerDown[1];
     for (int i = 0; i < 2; ++i) {
+        if (anyDown && !fingerDown[static_cast<size_t>(i)]) continue;
         const float distance = Length(Minus(p, fingerPos[static_cast<size_t>(i)]));
         if (distance < best) {
             best = distance;
@@ -217,9 +234,8 @@ int vg_ZoomView::NearestFinger(Point p) const {
     return nearest;
 }
 
-void vg_ZoomView::PointerMove(const vk_InputEvent& event) {
+void vg_ZoomView::PointerMove(Point p) {
     if (!canDrag) return;
-    const Point p = At(event);
     if (!dragging && Length(Minus(p, pressPos)) > kPanThreshold && (fingerDown[0] || fingerDown[1])) {
         dragging = true;
         Post(beginDragTrig);
@@ -247,8 +263,8 @@ void vg_ZoomView::PointerMove(const vk_InputEvent& event) {
     }
 }
 
-void vg_ZoomView::PointerUp(const vk_InputEvent& event) {
-    const int finger = NearestFinger(At(event));
+void vg_ZoomView::PointerUp(Point p) {
+    const int finger = NearestFinger(p);
     if (finger >= 0) {
         const size_t i = static_cast<size_t>(finger);
         if (fingerDown[i])

@@ -4,6 +4,11 @@
 // let go keeps coasting, slower every frame. The content is kept covering
 // the screen. At rest the view follows the content, so scripts may move the
 // content themselves; a level uses one without panning or zooming for that.
+//
+// Positions, pan steps, the screen and the content's bounds are all measured
+// in the view's own space (canvas units under the application's root), not in
+// window pixels, so a pan follows the pointer and reaches the content's edges
+// in any window size or display mode.
 
 #include <array>
 #include <cstdint>
@@ -48,16 +53,21 @@ public:
     float GetContentScale() const { return contentScale; }
     Point GetVelocity() const { return velocity; }
     bool IsDragging() const { return dragging; }
-    const vk_Rect& GetBounds() const { return bounds; }
+    // The content rectangle the clamp keeps over the screen: a picture of the
+    // screen's size at the content's origin, that is the screen as the view
+    // sees it now.
+    vk_Rect GetBounds();
 
 private:
     static const vk_PropertyTable<vg_ZoomView>& Properties();
 
-    void PointerDown(const vk_InputEvent& event);
-    void PointerMove(const vk_InputEvent& event);
-    void PointerUp(const vk_InputEvent& event);
+    // Pointer positions in the view's own space.
+    void PointerDown(Point p);
+    void PointerMove(Point p);
+    void PointerUp(Point p);
     void WheelZoom(bool up);
-    // The pointer slot last seen nearest to `p`, or -1 when neither is near.
+    // The pointer slot last seen nearest to `p` among those down (among both
+    // when none is), or -1 when none is near.
     int NearestFinger(Point p) const;
     void SetScale(float value);
     void ApplyToContent();
@@ -71,7 +81,6 @@ private:
     float contentScale = 1.0f;
     float minScale = 1.0f;
     float maxScale = 2.0f;
-    vk_Rect bounds;
     std::array<Point, 2> fingerPos{};
     Point velocity;
     std::array<Point, 5> deltaHistory{};  // the last pan steps, oldest first

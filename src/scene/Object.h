@@ -134,6 +134,8 @@ public:
 
     bool HasInputRect() const { return inputRectSet; }
     const vk_Rect& GetInputRect() const { return inputRect; }
+    bool HasCropRect() const { return cropRectSet; }
+    const vk_Rect& GetCropRect() const { return cropRect; }
     const vk_DrawState& GetDrawState() const { return drawState; }
     vk_DrawState& GetDrawState() { return drawState; }
     bool IsStarted() const { return started; }

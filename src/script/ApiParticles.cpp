@@ -29,8 +29,10 @@ void PartSysPause(Args& args, int32_t, Results&) {
     if (vk_PartSysImpl* system = System(args)) system->Pause(Int(args, 1) == 1);
 }
 
+// Any positive value clears at once, so a script that passes 2 (or true
+// turned into a number) for "yes" does not leave particles it meant gone.
 void PartSysStop(Args& args, int32_t, Results&) {
-    if (vk_PartSysImpl* system = System(args)) system->Stop(Int(args, 1) == 1);
+    if (vk_PartSysImpl* system = System(args)) system->Stop(Int(args, 1) > 0);
 }
 
 void PartSysRestart(Args& args, int32_t, Results&) {

@@ -7,9 +7,9 @@
 namespace {
 
 // The body sees the module's tables as its locals `public` and `private`, and
-// starts on line 4 as it does in a module's first load, so that error lines
-// name the same lines of the file.
-constexpr const char* bodyPrologue = "local public, private = ...\n\n\n";
+// starts on the first line as it does in a module's first load, so that error
+// lines name the file's own lines.
+constexpr const char* bodyPrologue = "local public, private = ...; ";
 
 // Pushes the table the function at `index` holds as its upvalue "private",
 // when the function was made by the module's own chunk; false, with nothing

@@ -514,9 +514,9 @@ bool vk_ScriptHost::SameFunction(const vk_DataScriptFunction& a, const vk_DataSc
 
 std::string vk_ModuleCode(const std::string& source, const std::string& name) {
     std::string text;
-    text.append("function __").append(name).append("_init ()\n");
-    text.append("local public = {};\n");
-    text.append("local private = {};\n");
+    text.append("function __").append(name).append("_init () ");
+    text.append("local public = {}; ");
+    text.append("local private = {}; ");
     text.append(source).append("\n");
     text.append("return public;\n").append("end;\n");
     text.append(name).append("= __").append(name).append("_init ()\n");

@@ -111,10 +111,11 @@ private:
 
 // The text a module body compiles as: a function named after the module that
 // makes "public" and "private" tables, runs the body and returns "public",
-// then a call that stores the result in the global `name`. The body starts on
-// line vk_moduleBodyLine of it.
+// then a call that stores the result in the global `name`. Everything before
+// the body stands on its first line, so the body keeps its own line numbers
+// in every compile and run-time error.
 std::string vk_ModuleCode(const std::string& source, const std::string& name);
-inline constexpr int vk_moduleBodyLine = 4;
+inline constexpr int vk_moduleBodyLine = 1;
 
 // A module while it loads: what its description and body gave so far.
 class vk_ScriptModule {

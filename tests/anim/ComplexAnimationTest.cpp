@@ -420,19 +420,31 @@ TEST_F(ComplexAnimationTest, BrokenContentSaysSoAndPlaysWhatItCan) {
 namespace {
 
 // An arm that turns a quarter and fades out while its hand slides along, with
-// a free particle system on the hand: the same in both forms.
+// a free particle system on the hand that emits four particles a second: the
+// same in both forms.
 const char* const armXml =
     "<animation type=\"complex\"><objs><obj name=\"arm\" res=\"part\" pos_x=\"100\">"
     "<obj name=\"hand\" res=\"part\" pos_x=\"10\" frame=\"0\"><ps is_particle_free=\"1\"/></obj></obj></objs>"
     "<funcs><func name=\"f\" loop=\"1\"><obj name=\"arm\">"
     "<anim tp=\"angle\"><fr t=\"0\" v=\"0\"/><fr t=\"1\" v=\"1.570796\"/></anim>"
     "<anim tp=\"alpha\"><fr t=\"0\" v=\"1\"/><fr t=\"1\" v=\"0\"/></anim></obj>"
-    "<obj name=\"hand\"><anim tp=\"pos_x\"><fr t=\"0\" v=\"0\"/><fr t=\"1\" v=\"20\"/></anim></obj>"
+    "<obj name=\"hand\"><anim tp=\"pos_x\"><fr t=\"0\" v=\"0\"/><fr t=\"1\" v=\"20\"/></anim>"
+    "<ps ps_fr_index=\"0\" ver=\"1.3\"><emit name=\"e\" playing=\"1\" lifetime=\"5\" res=\"part\">"
+    "<part_count><p t=\"0\" v=\"4\"/></part_count><part_lifetime><p t=\"0\" v=\"100\"/></part_lifetime>"
+    "<particles><scale_x><p t=\"0\" v=\"1\"/></scale_x><scale_y><p t=\"0\" v=\"1\"/></scale_y>"
+    "<alpha><p t=\"0\" v=\"1\"/></alpha></particles></emit></ps></obj>"
     "</func></funcs></animation>";
 
 std::string ArmBinary() {
     using namespace anm;
-    const std::string ps = U8(14) + Byte(2, 1) + U8(11) + U8(0) + U8(0);
+    // A curve that holds one value: one key and no delta.
+    const auto curve = [](uint8_t id, float value) {
+        return Object(id, serial_bytes::List(3, {Float(1, 0) + Float(2, value)}) + Float(1, 0));
+    };
+    const std::string emitter = Word(1, 1) + Byte(7, 1) + Float(6, 5) + Word(4, 7) + curve(43, 4) + curve(44, 100) +
+                                curve(56, 1) + curve(57, 1) + curve(60, 1);
+    const std::string system = serial_bytes::List(6, {emitter}) + U8(0);
+    const std::string ps = U8(14) + Word(1, 0) + Byte(2, 1) + U8(11) + system + U8(0);
     const std::string hand = Word(1, 1) + Float(5, 10) + Word(9, 7) + ps;
     const std::string arm = Word(1, 0) + Float(5, 100) + Word(9, 7) + List(15, {hand});
     const std::string function = Text(1, "f") + Byte(2, 1) +
@@ -447,6 +459,7 @@ TEST_F(ComplexAnimationTest, TheBinaryFormDrawsAsTheXmlForm) {
     folder.Write("assets/anims/xml_arm.xml", armXml);
     folder.Write("assets/anims/bin_arm.anm", ArmBinary());
     std::vector<VertexLog> logs;
+    std::vector<uint32_t> particles;
     for (const char* name : {"xml_arm", "bin_arm"}) {
         SCOPED_TRACE(name);
         Make(name, std::string("assets/anims/") + name);
@@ -456,6 +469,7 @@ TEST_F(ComplexAnimationTest, TheBinaryFormDrawsAsTheXmlForm) {
         const SAnimObject* hand = impl.FindInstance(1);
         ASSERT_TRUE(hand && hand->hasPS && hand->ps);
         EXPECT_TRUE(hand->is_particle_free);
+        particles.push_back(hand->ps->GetParticleCount());  // each copy emits, not only the resource's system
         EXPECT_EQ(hand->res, "part");
         EXPECT_NEAR(impl.FindInstance(0)->angle, 1.570796f / 2.0f, 1e-5);
         VertexLog log;
@@ -463,8 +477,12 @@ TEST_F(ComplexAnimationTest, TheBinaryFormDrawsAsTheXmlForm) {
         logs.push_back(std::move(log));
         Lua(std::string("ObjDelete('") + name + "')");
     }
-    ASSERT_EQ(logs[0].draws.size(), 2u);
+    ASSERT_GT(particles[0], 0u);
+    EXPECT_EQ(particles[1], particles[0]);
+    // The arm, the hand, and the hand's particles, a quad each.
+    ASSERT_EQ(logs[0].draws.size(), 3u);
     ASSERT_EQ(logs[1].draws.size(), logs[0].draws.size());
+    EXPECT_EQ(logs[1].draws[2].vertices.vertices.size(), 6u * particles[0]);
     for (size_t d = 0; d < logs[0].draws.size(); ++d) {
         const auto& a = logs[0].draws[d].vertices.vertices;
         const auto& b = logs[1].draws[d].vertices.vertices;
@@ -475,7 +493,9 @@ TEST_F(ComplexAnimationTest, TheBinaryFormDrawsAsTheXmlForm) {
             EXPECT_NEAR(a[n].u, b[n].u, 1e-6);
             EXPECT_NEAR(a[n].alpha, b[n].alpha, 1e-5);
         }
-        EXPECT_NEAR(a[0].alpha, 0.5f, 1e-5);
+        if (d < 2) {
+            EXPECT_NEAR(a[0].alpha, 0.5f, 1e-5);  // the arm's fade; free particles do not follow it
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "support/FakeWindowSystem.h"
 #include "support/ImageFixtures.h"
 #include "script/ScriptTestSupport.h"
+#include "support/PointerEvent.h"
 
 namespace {
 
@@ -162,6 +163,35 @@ TEST_F(CursorTest, PointerEventsHideTheSystemPointerOrShowTheShapesOne) {
     EXPECT_EQ(pointers.shows, (std::vector<vk_SystemPointer>{arrow, arrow, nullptr}));
 }
 
+TEST_F(CursorTest, UntilADrawnShapeIsInUseTheSystemPointerStaysUp) {
+    // No shape loaded: the window's own pointer is left as it is.
+    cursor.SetPos(1, 1);
+    EXPECT_TRUE(pointers.shows.empty());
+    EXPECT_EQ(pointers.shown, &pointers.other);
+    // Hidden by someone else, it comes back as the standard arrow.
+    pointers.shown = nullptr;
+    cursor.SetPos(2, 2);
+    const vk_SystemPointer arrow = pointers.Handle(vk_SystemPointerKind::Arrow);
+    EXPECT_EQ(pointers.shows, (std::vector<vk_SystemPointer>{arrow}));
+
+    // Loaded but not in use, or in use with its files missing: still nothing drawn, so still shown.
+    cursor.Load("assets/cursors/missing", 0);
+    cursor.Load("assets/cursors/arrow", 0);
+    cursor.SetPos(3, 3);
+    cursor.SetShape(0);
+    cursor.SetPos(4, 4);
+    EXPECT_EQ(pointers.shows, (std::vector<vk_SystemPointer>{arrow}));
+    EXPECT_TRUE(DrawFrame().empty());
+
+    // A shape the game draws hides it, at the change and at every event.
+    cursor.SetShape(1);
+    cursor.SetPos(5, 5);
+    EXPECT_EQ(pointers.shows, (std::vector<vk_SystemPointer>{arrow, nullptr, nullptr}));
+    EXPECT_FALSE(DrawFrame().empty());
+    cursor.SetShape(0);
+    EXPECT_EQ(pointers.shows, (std::vector<vk_SystemPointer>{arrow, nullptr, nullptr, arrow}));
+}
+
 TEST_F(CursorTest, WithoutSystemPointersSystemModeOnlyStopsTheDrawnPointer) {
     vk_Cursor_Impl bare(nullptr);
     EXPECT_EQ(GetCursor(), &bare);  // the newest one answers
@@ -269,14 +299,7 @@ protected:
         facade->Init();
         std::filesystem::current_path(folder.root);  // start-up moved into the test program's folder
     }
-    void Pointer(vk_InputKind kind, float x, float y) {
-        vk_InputEvent event;
-        event.kind = kind;
-        event.code = vk_mouseCode;
-        event.x = x;
-        event.y = y;
-        facade->HandleInput(event);
-    }
+    void Pointer(vk_InputKind kind, float x, float y) { facade->HandleInput(PointerEvent(kind, x, y)); }
     std::string Value(const std::string& expression) { return Describe(Evaluate(host, expression).get()); }
 
     TempGameFolder folder;

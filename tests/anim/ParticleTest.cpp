@@ -635,6 +635,11 @@ TEST_F(ParticleTest, ScriptsPauseStopAndRestartSystems) {
     EXPECT_GT(count(), 10u);
     Lua("PartSysStop('fire', 1)");  // cleared at once
     EXPECT_EQ(count(), 0u);
+    Lua("PartSysStart('fire')");
+    Frames(32);
+    ASSERT_GT(count(), 10u);
+    Lua("PartSysStop('fire', 2)");  // any positive value clears at once too
+    EXPECT_EQ(count(), 0u);
     Lua("PartSysRestart('fire')");
     EXPECT_TRUE(system.IsPlaying());
     Frame();

@@ -334,6 +334,44 @@ TEST_F(DemoGameTest, NoSystemPointerShowsOverTheWindow) {
     EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
 }
 
+// With the player's "system pointer" setting on, the room draws no pointer:
+// the system shows each shape's own pointer instead, a hand over a thing.
+TEST_F(DemoGameTest, TheSystemPointerSettingShowsEachShapesSystemPointer) {
+    folder.Write("userdata/Varnok Sample Works/The Lantern House/settings.json",
+                 R"({"env_volume": 0.5, "fullscreen": false, "gamma": 1, "performance": 1, "sfx_volume": 0.7,
+                     "soundtrack_volume": 0.6, "syscursor": true, "voice_volume": 0.8, "widescreen": false})");
+    ASSERT_EQ(folder.userData, folder.root / "userdata");
+    PointerOffTheWindow();
+    Start();
+    ASSERT_TRUE(Xdotool(At(starCentre)));
+    ASSERT_TRUE(WaitForLog("cursor hand")) << Log();
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(false));
+    const auto hand = SystemPointerPicture();
+    ASSERT_TRUE(Xdotool(At(emptyWall)));
+    ASSERT_TRUE(WaitForLogCount("cursor arrow", 2)) << Log();
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(false));
+    const auto arrow = SystemPointerPicture();
+    ASSERT_TRUE(hand && arrow);
+    EXPECT_NE(*hand, *arrow);
+
+    // Where the game's arrow would be drawn, the room shows.
+    auto shot = StopAndLookAtScreen();
+    auto room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    auto drawn = LoadPicture(gameFolder / "assets/pictures/cursor_arrow.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(room) && Loaded(drawn));
+    int solid = 0, asDrawn = 0;
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) {
+            const auto colour = Colour(drawn, {x, y});
+            if (colour[3] != 255 || SameColour(Colour(room, {emptyWall.x + x - 32, emptyWall.y + y - 32}), colour))
+                continue;
+            ++solid;
+            asDrawn += SameColour(Colour(shot, {emptyWall.x + x - 32, emptyWall.y + y - 32}), colour) ? 1 : 0;
+        }
+    ASSERT_GT(solid, 100);
+    EXPECT_LT(asDrawn, solid / 10);
+}
+
 TEST_F(DemoGameTest, ThePointerIsAHandOverThingsAndBusyWhileAFoundThingFlies) {
     PointerOffTheWindow();
     Start();
@@ -616,9 +654,12 @@ TEST_F(DemoGameTest, APlayerContinuesWhereTheyLeftOff) {
 // file at once; the strategy guide shows its pages from the guide file.
 TEST_F(DemoGameTest, TheMenuKeepsSettingsAndShowsTheGuide) {
     startLevel = "assets/levels/menu";
+    PointerOffTheWindow();
     Start("menu ready");
     Click(MenuButton(3));  // "Settings"
     ASSERT_TRUE(WaitForLog("menu settings")) << Log();
+    // The menu draws no pointer of its own: the system's shows over it.
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(false));
     Click(PanelRow(0));  // sound effects, 70 % to 80 %
     ASSERT_TRUE(WaitForLog("volume sfx 80")) << Log();
     Click(PanelRow(3));  // brightness, 1.0 to 1.2
@@ -627,6 +668,10 @@ TEST_F(DemoGameTest, TheMenuKeepsSettingsAndShowsTheGuide) {
     const std::string saved = TempGameFolder::ReadFile(settings);
     EXPECT_NE(saved.find("\"sfx_volume\" : 0.8"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"gamma\" : 1.2"), std::string::npos) << saved;
+    Click(PanelRow(4));  // the system pointer, off to on
+    ASSERT_TRUE(WaitForLog("system pointer true")) << Log();
+    EXPECT_NE(TempGameFolder::ReadFile(settings).find("\"syscursor\" : true"), std::string::npos);
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(false));
     Click(PanelRow(5));  // "Back"
     Click(MenuButton(4));  // "Strategy guide"
     ASSERT_TRUE(WaitForLog("menu guide")) << Log();
@@ -737,6 +782,34 @@ TEST_F(DemoGameTest, AltEnterSwitchesToFullScreenAndBack) {
     ASSERT_TRUE(Xdotool("key --window " + window + " alt+Return"));
     EXPECT_TRUE(switched({1024, 768}));
     EXPECT_TRUE(Loaded(StopAndLookAtScreen()));
+}
+
+// Full screen on the 5 : 4 virtual display keeps the 4 : 3 canvas round:
+// scaled by 1.25 both ways, with bars of 32 pixels above and below.
+TEST_F(DemoGameTest, FullScreenKeepsTheCanvasShapeWithBars) {
+    PointerOffTheWindow();
+    Start();
+    ASSERT_TRUE(Xdotool("key --window " + window + " alt+Return"));
+    bool switched = false;
+    for (int attempt = 0; attempt < 200 && !switched; ++attempt) {  // up to 10 s
+        switched = WindowSize(window) == std::make_optional(std::make_pair(1280, 1024));
+        if (!switched) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(switched);
+    ASSERT_TRUE(WaitForLog("posy =  32.000000, scalex =  1.250000, scaley = 1.250000")) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames in the new mode
+    const vk_Image shot = StopAndLookAtScreen();
+    ASSERT_TRUE(Loaded(shot));
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 1024);
+    // Rows of the bars are empty; the room fills the canvas's rows from edge to edge.
+    const auto litInRow = [&](int y) {
+        int lit = 0;
+        for (int x = 0; x < shot.width; ++x) lit += SameColour(Colour(shot, {x, y}), {0, 0, 0, 255}) ? 0 : 1;
+        return lit;
+    };
+    for (int y : {0, 31, 992, 1023}) EXPECT_EQ(litInRow(y), 0) << y;
+    for (int y : {33, 512, 990}) EXPECT_GT(litInRow(y), 1200) << y;
 }
 
 TEST_F(DemoGameTest, ASecondStartLeavesOneWindowAndEndsAtOnce) {

@@ -245,9 +245,9 @@ TEST_F(LiveReloadTest, ABodyThatFailsKeepsTheOldFunctionsWithOneLine) {
     RunLua(host, "x.Step()");
     const BrokenFile cases[] = {
         // Errors name the file's own lines.
-        {"syntax error", "function public.Step( last = 'new' end\n", "[string \"x\"]:4:"},
+        {"syntax error", "\nfunction public.Step( last = 'new' end\n", "[string \"x\"]:2:"},
         {"error while running", "function public.Step() last = 'new' end\npublic.extra = 1\nerror('stopped here')\n",
-         "[string \"x\"]:6: stopped here"},
+         "[string \"x\"]:3: stopped here"},
     };
     for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.what);

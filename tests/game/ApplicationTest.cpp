@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "support/FakeFileWatcher.h"
 #include "support/FakeWindowSystem.h"
 #include "support/LogCapture.h"
+#include "support/PointerEvent.h"
 #include "support/TempGameFolder.h"
 
 namespace {
@@ -148,9 +150,12 @@ public:
         GetMediator()->Send(msg::Request_Level_IsLoading, &request);
         request.GetValue("loading", seen.loadingAsked);
         frames.push_back(seen);
+        if (onFrame) onFrame(frames.size());
     }
     std::vector<FrameSeen> frames;
     std::filesystem::path gameFolder = std::filesystem::current_path();
+    // Called after each frame's step with the number of frames so far.
+    std::function<void(size_t)> onFrame;
 };
 
 // A game folder with two levels and a loading screen, run by the whole engine
@@ -332,6 +337,141 @@ TEST_F(ApplicationRunTest, ALevelThatNeverReadsThePlayersDataDoesNotWriteOverIt)
     EXPECT_NE(LogAt("coins 5"), SIZE_MAX);
 }
 
+TEST_F(ApplicationRunTest, ALevelsExitSaveKeepsProgressInItsOwnPlayersSaveOnly) {
+    // Two players with saves of their own; then a menu does something and
+    // goes on to a level that reads the current player's data back.
+    const std::string players =
+        "  AddProfile('Ann'); AddProfile('Bob')\n"
+        "  SetCurrentProfile('Ann'); vg_global = {coins = 1}; SaveProfiles()\n"
+        "  SetCurrentProfile('Bob'); vg_global = {coins = 2}; SaveProfiles()\n";
+    struct Story {
+        const char* what;
+        const char* menu;
+        const char* seen;  // what the next level reads back
+    };
+    const Story stories[] = {
+        // A new player made current and given progress, never saved by the
+        // script: the level's exit save keeps it.
+        {"new player", "AddProfile('Cid'); SetCurrentProfile('Cid'); vg_global.coins = 3", "Cid coins 3"},
+        // Ann's data loaded, then Bob chosen: Bob's save is not overwritten by Ann's.
+        {"other player chosen", "SetCurrentProfile('Ann'); LoadCurrentProfile(); SetCurrentProfile('Bob')",
+         "Bob coins 2"},
+        // Ann's data loaded, then Ann deleted: Bob becomes current and keeps his own.
+        {"current player deleted", "SetCurrentProfile('Ann'); LoadCurrentProfile(); DeleteProfile('Ann')",
+         "Bob coins 2"},
+        // A level that only reads the list leaves every save as it is.
+        {"nothing read", "DbgTrace('menu')", "Bob coins 2"},
+    };
+    for (const Story& story : stories) {
+        SCOPED_TRACE(story.what);
+        // Each story starts without players.
+        std::error_code noFolderYet;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.userData / "Pub" / "Lamps", noFolderYet))
+            if (entry.path().filename().string().rfind("p_", 0) == 0 ||
+                entry.path().filename() == "profile_list.json")
+                std::filesystem::remove(entry.path());
+        Module("assets/levels/first", "",
+               "function public.Start()\n" + players + "  " + story.menu +
+                   "\n  SwitchLevel('assets/levels/second', 'second.Start()')\nend\n");
+        Module("assets/levels/second", "",
+               "function public.Start()\n"
+               "  LoadCurrentProfile()\n"
+               "  DbgTrace('read ' .. GetCurrentProfile() .. ' coins ' .. tostring(vg_global.coins))\n"
+               "end\n");
+        Start();
+        Run(20);
+        EXPECT_NE(LogAt(std::string("read ") + story.seen), SIZE_MAX) << story.menu;
+        app.reset();
+        EngineShutdown();
+    }
+}
+
+// A pointer event as the window sends it, in window pixels.
+void Pointer(vk_InputKind kind, float x, float y) { GetEngineFacade()->HandleInput(PointerEvent(kind, x, y)); }
+
+TEST_F(ApplicationRunTest, AZoomedViewPansInCanvasUnitsToItsEdgesInEveryWindow) {
+    // A close-up of a screen-sized picture at 2.5 times, centred.
+    Module("assets/levels/first",
+           "<zoomview name=\"close\" max_scale=\"4\" inputrect_init=\"1\" inputrect_w=\"1024\" inputrect_h=\"768\">"
+           "<obj name=\"picture\"/></zoomview>",
+           "function public.Start()\n"
+           "  ObjAttach('close', 'vg_level_internal')\n"
+           "  ObjSet('close', {scale = 2.5})\n"
+           "  ObjSet('picture', {pos_x = -768, pos_y = -576})\n"
+           "end\n");
+    struct Case {
+        const char* what;
+        vk_Resolution desktop;
+        bool toFullScreen;  // switched after the level started
+        float width, height, scale;  // the window, and how the canvas is scaled into it
+    };
+    const Case cases[] = {
+        {"small window", {1366, 768, 0}, false, 800, 600, 600.0f / 768.0f},
+        {"window", {1280, 1024, 0}, false, 1024, 768, 1.0f},
+        {"full screen", {1920, 1080, 0}, true, 1920, 1080, 1080.0f / 768.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(c.desktop);
+        struct Seen {
+            float panX = 0.0f, panY = 0.0f;  // after one pan from the middle
+            float leftX = 0.0f, upY = 0.0f;   // after sweeping towards the right and bottom edges
+            float rightX = 0.0f, downY = 0.0f;
+        } seen;
+        const auto picture = [] { return GetScene()->FindObject("picture"); };
+        // One pointer event a frame, on whole pixels, as a player's hand gives
+        // them; the view moves its content as each frame is processed.
+        std::vector<std::function<void()>> plan;
+        const auto press = [&](vk_InputKind kind, float x, float y) {
+            plan.push_back([=] { Pointer(kind, std::round(x), std::round(y)); });
+        };
+        const auto note = [&](float& x, float& y) {
+            plan.push_back([&x, &y, &picture] {
+                x = picture()->GetPosX();
+                y = picture()->GetPosY();
+            });
+        };
+        // Drags across the window `times` times, from one corner to the other.
+        const auto sweep = [&](float fromX, float fromY, float toX, float toY, int times) {
+            for (int i = 0; i < times; ++i) {
+                press(vk_InputKind::ButtonDown, fromX, fromY);
+                for (int k = 1; k <= 10; ++k)
+                    press(vk_InputKind::Move, fromX + (toX - fromX) * k / 10, fromY + (toY - fromY) * k / 10);
+                press(vk_InputKind::ButtonUp, toX, toY);
+            }
+        };
+        const float midX = c.width / 2, midY = c.height / 2;
+        press(vk_InputKind::ButtonDown, midX, midY);
+        press(vk_InputKind::Move, midX + 40, midY + 30);
+        press(vk_InputKind::Move, midX + 160, midY + 120);
+        note(seen.panX, seen.panY);
+        press(vk_InputKind::ButtonUp, midX + 160, midY + 120);
+        sweep(c.width - 10, c.height - 10, 10, 10, 3);
+        note(seen.leftX, seen.upY);
+        sweep(10, 10, c.width - 10, c.height - 10, 3);
+        note(seen.rightX, seen.downY);
+        constexpr size_t firstStep = 12;  // the level runs by then
+        app->onFrame = [&](size_t frame) {
+            if (frame == 10 && c.toFullScreen) GetEngineFacade()->SetFullscreen(true);
+            if (frame >= firstStep && frame - firstStep < plan.size()) plan[frame - firstStep]();
+        };
+        Run(static_cast<int64_t>(firstStep + plan.size() + 1));
+        EXPECT_EQ(GetEngineFacade()->GetWidth(), static_cast<int32_t>(c.width));
+        EXPECT_EQ(GetEngineFacade()->GetHeight(), static_cast<int32_t>(c.height));
+        // The picture moves as far as the pointer, in canvas units.
+        EXPECT_NEAR(seen.panX, -768.0f + 160.0f / c.scale, 1e-2);
+        EXPECT_NEAR(seen.panY, -576.0f + 120.0f / c.scale, 1e-2);
+        // It reaches its right and bottom edges exactly, and not beyond ...
+        EXPECT_NEAR(seen.leftX, 1024.0f - 1024.0f * 2.5f, 1e-2);
+        EXPECT_NEAR(seen.upY, 768.0f - 768.0f * 2.5f, 1e-2);
+        // ... and its left and top ones.
+        EXPECT_NEAR(seen.rightX, 0.0f, 1e-2);
+        EXPECT_NEAR(seen.downY, 0.0f, 1e-2);
+        app.reset();
+        EngineShutdown();
+    }
+}
+
 TEST_F(ApplicationRunTest, TabOutlinesTheLevelOnlyForTheCheatPlayerOfACheatBuild) {
     struct Case {
         bool cheatBuild;
@@ -458,7 +598,7 @@ TEST_F(ApplicationRunTest, PausingALevelStopsOnlyItsSceneContainer) {
 TEST_F(ApplicationRunTest, TheWindowAndTheLayoutFollowTheDesktop) {
     struct Case {
         float desktopWidth, desktopHeight;
-        bool fullscreen;  // asked for
+        bool wide, fullscreen;  // asked for
         // The window chosen, and where the 1024 x 768 scene lands in it.
         int32_t width, height;
         bool fullscreenMade, widescreen;
@@ -466,22 +606,29 @@ TEST_F(ApplicationRunTest, TheWindowAndTheLayoutFollowTheDesktop) {
     };
     const Case cases[] = {
         // Wide screen is refused on a 5 : 4 desktop.
-        {1280, 1024, false, 1024, 768, false, false, 1.0f, 1.0f, 0.0f, 0.0f},
+        {1280, 1024, true, false, 1024, 768, false, false, 1.0f, 1.0f, 0.0f, 0.0f},
         // A desktop just 768 high gets the small window, wide when it may be.
-        {1366, 768, false, 1068, 600, false, true, 1068.0f / 1366.0f, 600.0f / 768.0f, 133.696f, 0.0f},
+        {1366, 768, true, false, 1068, 600, false, true, 1068.0f / 1366.0f, 600.0f / 768.0f, 133.696f, 0.0f},
+        {1366, 768, false, false, 800, 600, false, false, 600.0f / 768.0f, 600.0f / 768.0f, 0.0f, 0.0f},
         // A desktop less than 768 high gets full screen whatever was asked; it
         // is wider than 1366 : 768, so the height sets both scales.
-        {1366, 700, false, 1366, 700, true, true, 700.0f / 768.0f, 700.0f / 768.0f, 216.333f, 0.0f},
+        {1366, 700, true, false, 1366, 700, true, true, 700.0f / 768.0f, 700.0f / 768.0f, 216.333f, 0.0f},
         // Slightly narrower than 1366 : 768, the whole width is used ...
-        {1920, 1080, true, 1920, 1080, true, true, 1.4055637f, 1.40625f, 240.35f, 0.0f},
+        {1920, 1080, true, true, 1920, 1080, true, true, 1.4055637f, 1.40625f, 240.35f, 0.0f},
         // ... wider, the height sets the scale and the sides stay empty.
-        {2560, 1080, true, 2560, 1080, true, true, 1.40625f, 1.40625f, 560.0f, 0.0f},
+        {2560, 1080, true, true, 2560, 1080, true, true, 1.40625f, 1.40625f, 560.0f, 0.0f},
+        // Without wide screen the 4 : 3 canvas keeps its shape in full screen:
+        // bars at the sides of a 16 : 9 display, above and below on a 5 : 4 one.
+        {1920, 1080, false, true, 1920, 1080, true, false, 1.40625f, 1.40625f, 240.0f, 0.0f},
+        {1280, 1024, false, true, 1280, 1024, true, false, 1.25f, 1.25f, 0.0f, 32.0f},
+        {1024, 768, false, true, 1024, 768, true, false, 1.0f, 1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.desktopWidth) + " x " + std::to_string(c.desktopHeight));
+        SCOPED_TRACE(std::to_string(c.desktopWidth) + " x " + std::to_string(c.desktopHeight) +
+                     (c.wide ? " wide" : "") + (c.fullscreen ? " full screen" : ""));
         Start({c.desktopWidth, c.desktopHeight, 0.0f});
         vk_DataTable wide;
-        wide.SetValue("widescreen", true);
+        wide.SetValue("widescreen", c.wide);
         GetMediator()->Send(msg::Command_Application_ChangeWidescreen, &wide);
         vk_WindowParams params;
         app->GetWindowParams(params, c.fullscreen);
@@ -514,9 +661,10 @@ TEST_F(ApplicationRunTest, ItAnswersForItsMatrixItsWidthAndAForcedFullScreen) {
     vk_Data* numbers = matrix.Find("matrix");
     ASSERT_TRUE(numbers && numbers->AsArray());
     ASSERT_EQ(numbers->AsArray()->Count(), 16u);
-    EXPECT_NEAR(numbers->AsArray()->At(0)->GetFloat(), 1366.0f / 1024.0f, 1e-5);
+    // Without wide screen the canvas keeps its shape, centred between bars.
+    EXPECT_NEAR(numbers->AsArray()->At(0)->GetFloat(), 700.0f / 768.0f, 1e-5);
     EXPECT_NEAR(numbers->AsArray()->At(5)->GetFloat(), 700.0f / 768.0f, 1e-5);
-    EXPECT_NEAR(numbers->AsArray()->At(12)->GetFloat(), 0.0f, 1e-3);
+    EXPECT_NEAR(numbers->AsArray()->At(12)->GetFloat(), (1366.0f - 1024.0f * 700.0f / 768.0f) / 2.0f, 1e-3);
 
     vk_DataTable width;
     GetMediator()->Send(msg::Request_Application_GetWidht, &width);

@@ -17,8 +17,9 @@ float HubVolume(const vk_SoundHub& hub, const std::string& channel) {
     return -1.0f;
 }
 
-TEST(SettingsTest, AFirstRunWritesTheDefaultsWithoutApplyingThem) {
-    GameWorld world;
+TEST(SettingsTest, AFirstRunWritesTheDefaultsAndAppliesThem) {
+    GameWorld world(R"({"default_settings": {"gamma": 1.25, "syscursor": true}})");
+    world.facade->SetGamma(1.0f);
     vg_Settings settings;
     EXPECT_EQ(GetSettings(), &settings);
     settings.Load();
@@ -26,18 +27,23 @@ TEST(SettingsTest, AFirstRunWritesTheDefaultsWithoutApplyingThem) {
               "\n{\n"
               "\t\"env_volume\" : 0.7,\n"
               "\t\"fullscreen\" : true,\n"
-              "\t\"gamma\" : 1,\n"
+              "\t\"gamma\" : 1.25,\n"
               "\t\"performance\" : 1,\n"
               "\t\"sfx_volume\" : 0.7,\n"
               "\t\"soundtrack_volume\" : 0.7,\n"
-              "\t\"syscursor\" : false,\n"
+              "\t\"syscursor\" : true,\n"
               "\t\"voice_volume\" : 0.7,\n"
               "\t\"widescreen\" : true\n"
               "}");
     EXPECT_EQ(world.Lines("No save/settings.json yet"), 1);
-    // The channels keep the hub's own volume on a first run.
-    EXPECT_TRUE(world.sounds->GetVolumes().empty());
-    EXPECT_FLOAT_EQ(world.facade->GetGamma(), 1.0f);
+    // What the settings report is what plays and shows.
+    for (const char* channel : {"sfx", "env", "soundtrack", "voice"}) {
+        EXPECT_FLOAT_EQ(HubVolume(*world.sounds, channel), 0.7f) << channel;
+        EXPECT_FLOAT_EQ(settings.GetVolume(channel), 0.7f) << channel;
+    }
+    EXPECT_FLOAT_EQ(world.facade->GetGamma(), 1.25f);
+    ASSERT_NE(GetCursor(), nullptr);
+    EXPECT_TRUE(GetCursor()->IsSystemCursor());
 }
 
 TEST(SettingsTest, DefaultsComeFromTheConfiguration) {
@@ -162,6 +168,7 @@ TEST(SettingsTest, ADamagedFileIsKeptAsideAndGivesTheDefaults) {
         EXPECT_EQ(world.Lines("settings.json"), 1) << damaged;  // the one line of the store
         EXPECT_NE(world.ReadSave("settings.json").find("\"performance\" : 1"), std::string::npos);
         EXPECT_TRUE(settings.GetFullscreen());
+        EXPECT_FLOAT_EQ(HubVolume(*world.sounds, "sfx"), 0.7f) << damaged;  // the defaults are applied
     }
 }
 

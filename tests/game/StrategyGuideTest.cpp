@@ -65,16 +65,19 @@ TEST(StrategyGuideTest, OddGuidesReadAsFarAsTheyGo) {
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST(StrategyGuideTest, AGuideThatCannotBeReadIsNothingAndOneLine) {
+TEST(StrategyGuideTest, AGuideThatDoesNotParseIsTheEmptyTableAndOneLineAMissingOneIsNothing) {
     GameWorld world;
     world.folder.Write("assets/broken.xml", "<xml><toc><h2>Contents</h2></toc><guide>");
-    EXPECT_EQ(vg_ReadStrategyGuide("assets/broken.xml"), nullptr);
+    const std::unique_ptr<vk_DataTable> broken = vg_ReadStrategyGuide("assets/broken.xml");
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(Describe(broken.get()), "{chapters=[], toc={}}");
     EXPECT_EQ(world.Lines("Error: the strategy guide assets/broken.xml is not well-formed XML"), 1);
     EXPECT_EQ(vg_ReadStrategyGuide("assets/missing.xml"), nullptr);
     EXPECT_EQ(world.Lines("Error: file not found assets/missing.xml."), 1);
     EXPECT_EQ(world.log.lines.size(), 2u);
-    EXPECT_EQ(Guide(std::string("<xml>\0</xml>", 12)), "<none>");
-    EXPECT_EQ(Guide(""), "<none>");
+    // An empty file and a stray NUL are parse errors like any other.
+    EXPECT_EQ(Guide(std::string("<xml>\0</xml>", 12)), "{chapters=[], toc={}}");
+    EXPECT_EQ(Guide(""), "{chapters=[], toc={}}");
 }
 
 }  // namespace

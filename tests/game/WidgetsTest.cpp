@@ -21,6 +21,7 @@
 #include "scene/Sprite.h"
 #include "support/FakeScriptHost.h"
 #include "support/LogCapture.h"
+#include "support/PointerEvent.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ protected:
         item->SetProperties(table);
         return Add(parent, std::move(item));
     }
-    void Send(vk_InputKind kind, float x, float y) {
-        vk_InputEvent event;
-        event.kind = kind;
-        event.code = vk_mouseCode;
-        event.x = x;
-        event.y = y;
-        scene.HandleInput(event);
-    }
+    void Send(vk_InputKind kind, float x, float y) { scene.HandleInput(PointerEvent(kind, x, y)); }
     void Wheel(int32_t value, float x, float y) {
         vk_InputEvent event;
         event.kind = vk_InputKind::Wheel;
@@ -377,6 +371,18 @@ TEST_F(ZoomViewTest, APanFollowsThePointerAfterFifteenPixelsAndCoastsToAStandsti
     const float rest = content->GetPosX();
     Step(0.05f);
     EXPECT_EQ(content->GetPosX(), rest);
+}
+
+TEST_F(ZoomViewTest, APanThatPassesNearTheViewsOriginFollowsThePointer) {
+    // The second pointer slot was never pressed: its position, the view's
+    // origin, must not take the moves that come near it.
+    View(2.0f, -500.0f, -300.0f);
+    Down(200, 200);
+    for (const float at : {150.0f, 100.0f, 8.0f, 3.0f}) Move(at, at);
+    Step();
+    EXPECT_FLOAT_EQ(content->GetPosX(), -500.0f - 197.0f);
+    EXPECT_FLOAT_EQ(content->GetPosY(), -300.0f - 197.0f);
+    Up(3, 3);
 }
 
 TEST_F(ZoomViewTest, CoastingStopsAtTheContentsEdge) {

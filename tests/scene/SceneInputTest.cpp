@@ -3,6 +3,7 @@
 #include "scene/Scene.h"
 #include "support/FakeScriptHost.h"
 #include "support/LogCapture.h"
+#include "support/PointerEvent.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ protected:
         object->SetProperties(table);
         return scene.AddToOrigin(std::move(object));
     }
-    void Send(vk_InputKind kind, float x, float y) {
-        vk_InputEvent event;
-        event.kind = kind;
-        event.code = vk_mouseCode;
-        event.x = x;
-        event.y = y;
-        scene.HandleInput(event);
-    }
+    void Send(vk_InputKind kind, float x, float y) { scene.HandleInput(PointerEvent(kind, x, y)); }
     void Move(float x, float y) { Send(vk_InputKind::Move, x, y); }
     void Down(float x, float y) { Send(vk_InputKind::ButtonDown, x, y); }
     void Up(float x, float y) { Send(vk_InputKind::ButtonUp, x, y); }

@@ -156,15 +156,17 @@ TEST_F(ModuleTest, AValidDescriptionWithoutBodyCompilesAnEmptyModule) {
     EXPECT_EQ(Global("nobody"), "{}");
 }
 
-TEST_F(ModuleTest, BodyErrorsAreReportedWithTheModuleAndItsFile) {
+TEST_F(ModuleTest, BodyErrorsAreReportedWithTheModuleAndTheFilesOwnLines) {
     folder.Write("assets/levels/runs.xml", R"(<module name="runs" />)");
     folder.Write("assets/levels/runs.lua", "public.before = true\nerror('at load time')");
     folder.Write("assets/levels/broken.xml", R"(<module name="broken" />)");
-    folder.Write("assets/levels/broken.lua", "public.x = = 1");
+    folder.Write("assets/levels/broken.lua", "-- a comment on the first line\n\npublic.x = = 1");
+    folder.Write("assets/levels/late.xml", R"(<module name="late" />)");
+    folder.Write("assets/levels/late.lua", "function public.Go()\n  local ok = true\n  SndPlya('click')\nend\n");
 
     host.LoadModule("assets/levels/runs");
     ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0].rfind("Error: module runs stopped while loading - lua error: [string \"runs\"]:5: at load time",
+    EXPECT_EQ(log.lines[0].rfind("Error: module runs stopped while loading - lua error: [string \"runs\"]:2: at load time",
                                  0),
               0u)
         << log.lines[0];
@@ -175,7 +177,16 @@ TEST_F(ModuleTest, BodyErrorsAreReportedWithTheModuleAndItsFile) {
     host.LoadModule("assets/levels/broken");
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1], "Error: module file assets/levels/broken.lua could not be loaded.");
-    EXPECT_EQ(log.lines[0].rfind("Error: module broken try to compile - lua error: [string \"broken\"]:4: ", 0), 0u)
+    EXPECT_EQ(log.lines[0].rfind("Error: module broken try to compile - lua error: [string \"broken\"]:3: ", 0), 0u)
+        << log.lines[0];
+    log.lines.clear();
+
+    // A misspelt call found only when the function runs names its own line too.
+    host.LoadModule("assets/levels/late");
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_FALSE(host.Execute(host.MakeFunction("late.Go()"), vk_DataArray()));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("[string \"late\"]:3: attempt to call global 'SndPlya'"), std::string::npos)
         << log.lines[0];
 }
 
