@@ -324,6 +324,45 @@ TEST_F(PackGameFolderTest, NamesTheEngineCannotReadAreReported) {
     EXPECT_NE(report.warnings[1].find("assets/music.pck"), std::string::npos) << report.warnings[1];
 }
 
+// Sounds and clips are opened on the disk only: packed, they would be lost
+// with their loose copies. A clip is told from a sound by its Theora header.
+TEST_F(PackGameFolderTest, FilesTheEngineOpensOnlyOnTheDiskStayLoose) {
+    const std::string page = std::string("OggS\0\2", 6) + std::string(22, '\0');
+    Source("assets/config.json", "{\"Varnok\":{}}");
+    Source("assets/pictures/room.png", "png");
+    Source("assets/sounds/bell.ogg", page + "\x01vorbis" + Noise(64, 1));
+    Source("assets/sounds/Wind.OGG", page + "\x01vorbis" + Noise(64, 2));
+    Source("assets/videos/intro.ogg", page + "\x80theora" + Noise(64, 3));
+    Source("assets/videos/intro.zalpha", Noise(64, 4));
+    Source("assets/videos/mask.oggalpha", page + "\x80theora" + Noise(64, 5));
+    Source("assets/videos/intro.srt", "1\n00:00:01,000 --> 00:00:02,000\nintro_subtitle\n\n");
+
+    fs::create_directories("assets");
+    const vk_PackReport report = vk_PackGameFolder("game", "assets/data.pck", password);
+    ASSERT_EQ(report.error, "");
+    EXPECT_EQ(report.entries, (std::vector<std::string>{"assets/config.json", "assets/pictures/room.png",
+                                                        "assets/videos/intro.srt"}));
+    ASSERT_EQ(report.leftLoose.size(), 2u);
+    EXPECT_EQ(report.leftLoose[0].files,
+              (std::vector<std::string>{"assets/sounds/Wind.OGG", "assets/sounds/bell.ogg"}));
+    EXPECT_EQ(vk_DescribeLoose(report.leftLoose[0]).rfind("2 sounds stay loose: the audio library", 0), 0u);
+    EXPECT_EQ(report.leftLoose[1].files,
+              (std::vector<std::string>{"assets/videos/intro.ogg", "assets/videos/intro.zalpha",
+                                        "assets/videos/mask.oggalpha"}));
+    EXPECT_EQ(vk_DescribeLoose(report.leftLoose[1]).rfind("3 video files stay loose: ", 0), 0u);
+    for (const std::string& name : report.leftLoose[1].files) EXPECT_EQ(Files().Exists(name), vk_FileStatus::NotFound);
+
+    // Only a sound: one line, for one file.
+    fs::remove_all("game/assets/videos");
+    const vk_PackReport sounds = vk_PackGameFolder("game", "assets/data.pck", password);
+    ASSERT_EQ(sounds.leftLoose.size(), 1u);
+    EXPECT_EQ(vk_DescribeLoose(sounds.leftLoose[0]).rfind("2 sounds stay loose", 0), 0u);
+    fs::remove("game/assets/sounds/bell.ogg");
+    EXPECT_EQ(vk_DescribeLoose(vk_PackGameFolder("game", "assets/data.pck", password).leftLoose.at(0))
+                  .rfind("1 sound stays loose", 0),
+              0u);
+}
+
 TEST_F(PackGameFolderTest, FailuresAreReportedAndLeaveNoFiles) {
     Source("assets/a.txt", "a");
     struct Case {

@@ -8,12 +8,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -923,6 +925,64 @@ TEST_F(DemoGameTest, ANewPlayerTypesTheirNameInTheMenu) {
     EXPECT_NE(TempGameFolder::ReadFile(list).find("\"name\":\"Wm/DqQ==\""), std::string::npos)
         << TempGameFolder::ReadFile(list);
     StopAndLookAtScreen();
+}
+
+// The sample game shipped packed: the packer's archive beside only the files
+// it left loose. The intro clip still plays to its end, showing its subtitle
+// on the way, and the attic's sounds still play: a clip or a sound that
+// cannot be opened says so in the log.
+TEST_F(DemoGameTest, APackedCopyStillPlaysItsClipAndItsSounds) {
+    runFolder = folder.root / "packed";
+    CopyGameFolder(gameFolder, runFolder);
+    std::string listing;
+    {
+        const std::string command = "'" + std::string(VARNOK_PACK_EXECUTABLE) + "' '" + runFolder.string() + "'";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char chunk[4096];
+        while (size_t got = std::fread(chunk, 1, sizeof chunk, pipe)) listing.append(chunk, got);
+        ASSERT_EQ(pclose(pipe), 0) << listing;
+    }
+    // It names each file it packed on a line of its own: those go.
+    std::istringstream lines(listing);
+    int packed = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("assets/", 0) == 0) {
+            ASSERT_TRUE(fs::remove(runFolder / line)) << line;
+            ++packed;
+        }
+    EXPECT_GT(packed, 50) << listing;
+    EXPECT_NE(listing.find("2 sounds stay loose"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("1 video file stays loose"), std::string::npos) << listing;
+    ASSERT_FALSE(fs::exists(runFolder / "assets/config.json"));
+    // With a sound device (OpenAL's null output), a sound that cannot be opened is logged.
+    extraEnvironment["ALSOFT_DRIVERS"] = "null";
+    auto run = [&](int frames) {
+        auto environment = Environment();
+        environment["VARNOK_FRAMES"] = std::to_string(frames);
+        GameProcess game(runFolder / "varnok", environment, folder.root);
+        EXPECT_TRUE(game.Started());
+        EXPECT_EQ(game.WaitForExit(60.0), std::optional<int>(0)) << game.ReadStandardError();
+        return Log();
+    };
+
+    startLevel.clear();  // the intro: its 4 s clip in 300 steps of 0.02 s
+    const std::string intro = run(300);
+    const size_t playing = intro.find("intro playing");
+    const size_t subtitle = intro.find("subtitle intro_subtitle");
+    const size_t over = intro.find("intro over");
+    ASSERT_NE(over, std::string::npos) << intro;
+    EXPECT_TRUE(playing < subtitle && subtitle < over) << intro;
+    EXPECT_EQ(intro.find("Error"), std::string::npos) << intro;
+
+    startLevel = "assets/levels/attic";  // its ambience starts with it
+    const std::string attic = run(60);
+    ASSERT_NE(attic.find("attic ready"), std::string::npos) << attic;
+    EXPECT_EQ(attic.find("Error"), std::string::npos) << attic;
+    // A sound that cannot be opened (here, one that is no sound; packed, it
+    // would be one the audio library finds nowhere on the disk) is logged.
+    std::ofstream(runFolder / "assets/sounds/ambience.ogg", std::ios::binary | std::ios::trunc) << "no sound";
+    EXPECT_NE(run(60).find("Error: sound assets/sounds/ambience.ogg could not be played"), std::string::npos);
 }
 
 // A game folder that lacks its configuration refuses to start.

@@ -28,9 +28,11 @@ struct CheckerRun {
     std::vector<std::string> lines;
 };
 
-CheckerRun RunChecker(const std::string& arguments) {
+// The lines of standard output, or with `errorsToo` of both outputs.
+CheckerRun RunChecker(const std::string& arguments, bool errorsToo = false) {
     CheckerRun run;
-    const std::string command = std::string("'") + VARNOK_CHECK_EXECUTABLE + "' " + arguments + " 2>/dev/null";
+    const std::string command =
+        std::string("'") + VARNOK_CHECK_EXECUTABLE + "' " + arguments + (errorsToo ? " 2>&1" : " 2>/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     std::string output;
@@ -229,6 +231,33 @@ TEST_F(ContentCheckerTest, EachFaultIsReportedOnceWhereItIs) {
              f["assets/pictures/spare.png"] = MakePng(2, 2, 4, Fill(2, 2, {0, 0, 0, 255}));
          },
          false, "assets/pictures/spare.png", 0, "warning", "nothing in the game uses this file", 0},
+        {"file nothing uses beside texts for people, which the engine never loads",
+         [](Files& f) {
+             f["assets/LICENSE.txt"] = "Everything here may be shared.\n";
+             f["assets/pictures/README"] = "Painted by hand.\n";
+             f["assets/levels/notes.md"] = "# Rooms\n";
+             f["assets/pictures/spare"] = MakePng(2, 2, 4, Fill(2, 2, {0, 0, 0, 255}));  // lost its extension
+         },
+         false, "assets/pictures/spare", 0, "warning", "nothing in the game uses this file", 0},
+        {"string whose mark-up never closes",
+         [](Files& f) {
+             EditLine(f["assets/strings/en.xml"], 4,
+                      "<row><id>menu</id><text>&lt;b&gt;Menu&lt;/b&gt; &lt; back</text></row>", true);
+         },
+         false, "assets/strings/en.xml", 4, "warning", "string \"menu\" has a \"<\" that is never closed", 0},
+        {"named object directly inside objs",
+         [](Files& f) { EditLine(f["assets/levels/room.xml"], 4, "    <obj name=\"room_holder\">"); }, false,
+         "assets/levels/room.xml", 4, "warning", "object \"room_holder\" directly inside \"objs\"", 0},
+        {"picture that is not 32-bit",
+         [](Files& f) { f["assets/pictures/pic.png"] = MakePng(4, 4, 3, Fill(4, 4, {10, 20, 30})); }, false,
+         "assets/pictures/pic.png", 0, "error", "a 24-bit RGB picture: the engine reads only 32-bit PNG pictures", 1},
+        {"misspelt property",
+         [](Files& f) {
+             EditLine(f["assets/levels/room.xml"], 7,
+                      "        <text name=\"room_title\" text=\"greeting\" param0=\"you\" shadow_alpha=\"0.5\" />");
+         },
+         false, "assets/levels/room.xml", 7, "error",
+         "\"text\" objects have no property \"shadow_alpha\": did you mean \"shadow_aplha\"?", 1},
         {"fault in the archive",
          [](Files& f) {
              EditLine(f["assets/levels/room.xml"], 6,
@@ -246,7 +275,8 @@ TEST_F(ContentCheckerTest, EachFaultIsReportedOnceWhereItIs) {
         const CheckerRun run = RunChecker(Folder());
         const std::string where =
             std::string(test.path) + ":" + std::to_string(test.line) + ": " + test.severity + ": ";
-        ASSERT_EQ(run.lines.size(), 1u) << Joined(run.lines);
+        EXPECT_EQ(run.lines.size(), 1u) << Joined(run.lines);
+        if (run.lines.size() != 1) continue;  // the other cases still run
         EXPECT_EQ(run.lines[0].rfind(where, 0), 0u) << run.lines[0];
         EXPECT_NE(run.lines[0].find(test.fragment), std::string::npos) << run.lines[0];
         EXPECT_EQ(run.exitCode, test.exitCode);
@@ -259,17 +289,39 @@ TEST_F(ContentCheckerTest, ACleanGameHasNoFindingsAndAWrongCallIsAUsageError) {
     EXPECT_EQ(clean.exitCode, 0);
     EXPECT_TRUE(clean.lines.empty()) << Joined(clean.lines);
 
-    EXPECT_EQ(RunChecker("").exitCode, 2);
     const CheckerRun nowhere = RunChecker(Folder() + "/no-such-folder");
     EXPECT_EQ(nowhere.exitCode, 1);
     ASSERT_EQ(nowhere.lines.size(), 1u);
     EXPECT_NE(nowhere.lines[0].find("error: no such game folder"), std::string::npos);
+
+    // Asked for it, the usage is the answer, on standard output.
+    for (const char* help : {"--help", "-h", "--help " /* then a folder */ "'/tmp'"}) {
+        SCOPED_TRACE(help);
+        const CheckerRun run = RunChecker(help);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines[0].rfind("usage: varnok-check", 0), 0u) << Joined(run.lines);
+    }
+    // A wrong call is never taken for a folder: usage on standard error, exit 2.
+    for (const std::string& wrong : {std::string(""), std::string("--verbose"), std::string("-x ") + Folder(),
+                                     Folder() + " " + Folder()}) {
+        SCOPED_TRACE(wrong);
+        const CheckerRun run = RunChecker(wrong, true);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(RunChecker(wrong).lines.empty());
+        EXPECT_NE(Joined(run.lines).find("usage: varnok-check"), std::string::npos) << Joined(run.lines);
+    }
+    // After "--" a name that begins with '-' is a folder.
+    std::filesystem::create_directories(folder.root / "-odd");  // the working directory's
+    const CheckerRun odd = RunChecker("-- -odd");
+    EXPECT_EQ(odd.exitCode, 1);
+    EXPECT_NE(Joined(odd.lines).find("config.json:0: error: not found"), std::string::npos) << Joined(odd.lines);
 }
 
-TEST(ContentCheckerDemoTest, TheSampleGameHasNoErrors) {
+TEST(ContentCheckerDemoTest, TheSampleGameHasNothingToReport) {
     const CheckerRun run = RunChecker(std::string("'") + VARNOK_DEMO_GAME_DIR + "'");
     EXPECT_EQ(run.exitCode, 0) << Joined(run.lines);
-    for (const std::string& line : run.lines) EXPECT_EQ(line.find(": error: "), std::string::npos) << line;
+    EXPECT_TRUE(run.lines.empty()) << Joined(run.lines);
 }
 
 }  // namespace

@@ -24,6 +24,24 @@ int LineAt(const std::string& text, size_t offset) {
     return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
+// Texts for people that ship beside the content: licences, read-me files,
+// notes. The engine loads no ".txt" or ".md" file (string tables are XML),
+// and no file without an extension, since it names every file it reads by a
+// resource name and its kind's extension; of those, only the usual names of
+// such texts ("LICENSE", "README", ...) count, so that a picture that lost
+// its extension is still reported.
+bool IsDocument(const std::string& path) {
+    const std::string name = vk_LowerCase(std::filesystem::path(path).filename().string());
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        for (const char* usual : {"license", "licence", "copying", "readme", "notice", "authors", "credits"})
+            if (name.rfind(usual, 0) == 0) return true;
+        return false;
+    }
+    const std::string extension = name.substr(dot);
+    return extension == ".txt" || extension == ".md";
+}
+
 }  // namespace
 
 std::string vk_WithoutExtension(const std::string& path) {
@@ -173,12 +191,35 @@ void vk_ContentChecker::CheckStringTables() {
             continue;
         }
         engine->Strings().LoadTableFromText(table, bytes);
+        CheckMarkup(document, file);
     }
     engine->TakeTrace();
     // The window's title is this string.
     if (engine->Strings().GetTexts().count("window_title") == 0)
         findings.Warning(kConfigFile, listLine,
                          "no string \"window_title\" in the string tables: the window has no title");
+}
+
+// The text renderer takes everything from a "<" to the next ">" for a mark-up
+// tag and leaves it out; with no ">" after it, the rest of the text goes.
+void vk_ContentChecker::CheckMarkup(const tinyxml2::XMLDocument& table, const std::string& file) {
+    const tinyxml2::XMLElement* strings = table.FirstChildElement("strings");
+    for (auto* part = strings->FirstChildElement("table"); part; part = part->NextSiblingElement("table"))
+        for (auto* row = part->FirstChildElement("row"); row; row = row->NextSiblingElement("row")) {
+            const tinyxml2::XMLElement* id = row->FirstChildElement("id");
+            const tinyxml2::XMLElement* text = row->FirstChildElement("text");
+            if (!id || !id->GetText() || !text || !text->GetText()) continue;
+            const std::string value = text->GetText();
+            size_t open = value.find('<');
+            for (size_t close; open != std::string::npos && (close = value.find('>', open)) != std::string::npos;)
+                open = value.find('<', close);
+            if (open == std::string::npos) continue;
+            findings.Warning(file, text->GetLineNum(),
+                             std::string("string \"") + id->GetText() +
+                                 "\" has a \"<\" that is never closed: it starts a mark-up tag that hides the rest "
+                                 "of the text (\"" + value.substr(open) +
+                                 "\"); write a tag in full, <b>...</b>, or no \"<\"");
+        }
 }
 
 void vk_ContentChecker::CheckStartPoint() {
@@ -235,6 +276,7 @@ void vk_ContentChecker::CheckUnreferenced() {
     std::set<std::string> usedIgnoringCase;  // how the archive matches a path
     for (const std::string& path : used) usedIgnoringCase.insert(vk_LowerCase(path));
     for (const std::string& file : gameFiles) {
+        if (IsDocument(file)) continue;
         const std::string lower = vk_LowerCase(file);
         bool isUsed = used.count(file) || (archiveEntries.count(lower) && usedIgnoringCase.count(lower));
         // A script may name a file by its path, without its extension, or by

@@ -55,6 +55,7 @@ private:
     bool CheckConfig();
     int ConfigLine(const std::string& path) const;
     void CheckStringTables();
+    void CheckMarkup(const tinyxml2::XMLDocument& table, const std::string& file);
     void CheckStartPoint();
 
     // ---- modules and scripts (ScriptChecks.cpp)
@@ -70,7 +71,9 @@ private:
     void CheckNamedResource(const std::string& name, const std::string& kind, const Place& at);
 
     // ---- objects (ObjectChecks.cpp)
-    void CheckElement(const tinyxml2::XMLElement& element, const std::string& file);
+    // `kept`: the object lives on once its module is loaded (the holder of a
+    // module's objects does not).
+    void CheckElement(const tinyxml2::XMLElement& element, const std::string& file, bool kept = true);
     // Builds an object of `kind` from `properties` as a module file does,
     // starts it, and reports at `at` what loading it said.
     std::unique_ptr<vk_Object> LoadObject(const std::string& kind, const std::string& name,
@@ -78,8 +81,13 @@ private:
     // Reports what the engine logged and looked up while `object` loaded.
     void ReportLoad(const vk_Object& object, const vk_CheckEngine::Trace& trace, const Place& at);
     // Reports the engine's error and warning lines at `at`, each line once in
-    // a run; true when there was an error line, reported now or before.
-    bool ReportEngineLines(const vk_CheckEngine::Trace& trace, const Place& at);
+    // a run, but for those holding one of the `explained` texts; true when
+    // there was an error line, reported now or before.
+    bool ReportEngineLines(const vk_CheckEngine::Trace& trace, const Place& at,
+                           const std::vector<std::string>& explained = {});
+    // The reason the engine refuses the picture file `path` (reported at that
+    // file the first time), or null when it reads it or `path` is no picture.
+    const std::string* RefusedPicture(const std::string& path);
     void CheckProperties(const tinyxml2::XMLElement& element, const vk_Object& object, const std::string& file);
     void CheckText(const vk_Object& object, const char* writtenKey, const Place& at);
     // The key must be in the string tables; with `params` (empty: not given),
@@ -102,6 +110,7 @@ private:
     // said to be unused.
     bool walkIncomplete = false;
     std::set<std::string> engineLinesReported;       // a shared file's fault is reported at its first user
+    std::map<std::string, std::string> picturesJudged;  // picture file -> why the engine refuses it, or ""
     std::map<std::string, std::string> objectKinds;  // object name -> kind, from the module files
     std::set<std::string> gameFiles;                 // engine paths of every loose file and archive entry
     std::set<std::string> archiveEntries;            // lower case

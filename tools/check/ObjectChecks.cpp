@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "assets/DataProvider.h"
+#include "assets/DataProviderArchive.h"
 #include "assets/StringStore.h"
 #include "check/ContentChecker.h"
+#include "render/ImageFile.h"
 #include "scene/ObjectFactory.h"
 #include "scene/Text.h"
 
@@ -68,12 +70,66 @@ std::string KindProblem(const std::string& text, vk_DataType kind) {
     }
 }
 
+// What a PNG's header says it holds when that is not the 8-bit RGBA the
+// engine reads, "a 24-bit RGB picture"; "" for 8-bit RGBA, for a file that is
+// no PNG and for a header that cannot be read. The header chunk comes first:
+// its length, "IHDR", width, height, bit depth and colour type.
+std::string PngKindNotRead(const std::string& bytes) {
+    if (bytes.size() < 26 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return {};
+    const int depth = static_cast<uint8_t>(bytes[24]);
+    const int colourType = static_cast<uint8_t>(bytes[25]);
+    if (colourType == 6 && depth == 8) return {};
+    struct Kind {
+        int colourType;
+        int channels;
+        const char* name;
+    };
+    for (const Kind& kind : {Kind{0, 1, "greyscale"}, Kind{2, 3, "RGB"}, Kind{3, 1, "palette"},
+                             Kind{4, 2, "greyscale and alpha"}, Kind{6, 4, "RGBA"}})
+        if (kind.colourType == colourType) {
+            const int bits = depth * kind.channels;
+            return (bits == 8 ? "an " : "a ") + std::to_string(bits) + "-bit " + kind.name + " picture";
+        }
+    return {};
+}
+
+// Edits (a character put in, taken out, changed, or two neighbours swapped)
+// that turn `a` into `b`.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The known property nearest to an unknown `name`, when it is near enough to
+// be a slip: one edit in four characters (one for names of three or four), no
+// guess for shorter names. The first of equally near ones.
+std::optional<std::string> NearestProperty(const std::string& name, const std::vector<vk_PropertyInfo>& known) {
+    const size_t allowed = name.size() < 3 ? 0 : std::max<size_t>(1, name.size() / 4);
+    std::optional<std::string> nearest;
+    size_t best = allowed + 1;
+    for (const vk_PropertyInfo& property : known)
+        if (const size_t distance = EditDistance(name, property.name); distance < best) {
+            best = distance;
+            nearest = property.name;
+        }
+    return nearest;
+}
+
 // Marks a parameter that was not given, so that its use shows in the result.
 std::string Unset(size_t index) { return "\x1f" + std::to_string(index + 1) + "\x1f"; }
 
 }  // namespace
 
-void vk_ContentChecker::CheckElement(const tinyxml2::XMLElement& element, const std::string& file) {
+void vk_ContentChecker::CheckElement(const tinyxml2::XMLElement& element, const std::string& file, bool kept) {
     const char* typeAttribute = element.Attribute("__type");
     const std::string kind = typeAttribute ? typeAttribute : element.Name();
     const char* nameAttribute = element.Attribute("_name");
@@ -94,7 +150,7 @@ void vk_ContentChecker::CheckElement(const tinyxml2::XMLElement& element, const 
                        "unknown kind of object \"" + kind + "\": the engine leaves it out, with everything inside it");
         return;
     }
-    if (!name.empty()) objectKinds[name] = kind;
+    if (!name.empty() && kept) objectKinds[name] = kind;
     CheckProperties(element, *object, file);
     CheckText(*object, element.Attribute("text"), lineOf("text"));
     object.reset();
@@ -136,16 +192,55 @@ void vk_ContentChecker::ReportLoad(const vk_Object& object, const vk_CheckEngine
             return;
         }
     }
-    if (!ReportEngineLines(trace, at) && missing)
+    // A picture that is there but that the engine cannot read is the fault of
+    // that file. What the engine said about it, and that it then did not find
+    // the resource, follows from it and is not repeated.
+    std::vector<std::string> explained;
+    if (!trace.lines.empty())
+        for (const auto& lookup : trace.lookups)
+            if (const std::string* reason = lookup.found ? RefusedPicture(lookup.path) : nullptr)
+                explained.insert(explained.end(),
+                                 {*reason, lookup.path, "\"" + vk_WithoutExtension(lookup.path) + "\""});
+    if (!ReportEngineLines(trace, at, explained) && missing && explained.empty())
         findings.Error(at.path, at.line,
                        "resource \"" + res + "\" could not be loaded by this " + object.GetTypeName());
 }
 
-bool vk_ContentChecker::ReportEngineLines(const vk_CheckEngine::Trace& trace, const Place& at) {
+const std::string* vk_ContentChecker::RefusedPicture(const std::string& path) {
+    const std::string file = vk_NormalizeSlashes(path);
+    const std::string lower = vk_LowerCase(file);
+    const bool png = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
+    const bool jpeg = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".jpg") == 0;
+    if (!png && !jpeg) return nullptr;
+    auto [judged, first] = picturesJudged.try_emplace(file);
+    if (first) {
+        std::string bytes;
+        std::string reason;
+        vk_Image image;
+        if (engine->Files().ReadData(file, bytes, vk_FileEncoding::Plain) == vk_FileStatus::Ok &&
+            !(png ? vk_DecodePng : vk_DecodeJpeg)(bytes, file, image, vk_maxImageSide, &reason)) {
+            const std::string kind = png ? PngKindNotRead(bytes) : "";
+            if (!kind.empty())
+                findings.Error(file, 0,
+                               kind + ": the engine reads only 32-bit PNG pictures (RGBA, 8 bits a channel), so it "
+                                      "is not shown; save it with an alpha channel");
+            else
+                findings.Error(file, 0, "the engine cannot read this picture (" + reason + "), so it is not shown");
+            judged->second = reason;
+        }
+    }
+    return judged->second.empty() ? nullptr : &judged->second;
+}
+
+bool vk_ContentChecker::ReportEngineLines(const vk_CheckEngine::Trace& trace, const Place& at,
+                                          const std::vector<std::string>& explained) {
     bool anyError = false;
     for (const std::string& line : trace.lines) {
         const auto finding = EngineFinding(line);
         if (!finding) continue;
+        if (std::any_of(explained.begin(), explained.end(),
+                        [&line](const std::string& part) { return line.find(part) != std::string::npos; }))
+            continue;
         anyError = anyError || finding->first == vk_Severity::Error;
         if (engineLinesReported.insert(line).second) findings.Add({at.path, at.line, finding->first, finding->second});
     }
@@ -165,9 +260,12 @@ void vk_ContentChecker::CheckProperties(const tinyxml2::XMLElement& element, con
                                            [&name](const vk_PropertyInfo& info) { return info.name == name; });
         if (property == known.end()) {
             // Without its resource, a kind may not know the properties the resource gives it.
-            if (!object.IsMissingResource())
+            if (!object.IsMissingResource()) {
+                const std::optional<std::string> nearest = NearestProperty(name, known);
                 findings.Error(at.path, at.line,
-                               "\"" + object.GetTypeName() + "\" objects have no property \"" + name + "\"");
+                               "\"" + object.GetTypeName() + "\" objects have no property \"" + name + "\"" +
+                                   (nearest ? ": did you mean \"" + *nearest + "\"?" : ""));
+            }
             continue;
         }
         if (!property->active)

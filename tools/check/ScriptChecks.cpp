@@ -66,7 +66,15 @@ void vk_ContentChecker::CheckModule(const std::string& path, const Place& namedA
                                        "no Lua name, so it cannot compile");
     if (const tinyxml2::XMLElement* objects = module->FirstChildElement("objs"))
         if (const tinyxml2::XMLElement* root = objects->FirstChildElement()) {
-            CheckElement(*root, xmlFile);
+            // The first element only holds the module's objects: they are
+            // moved out of it when the module loads, and it is thrown away.
+            const char* rootName = root->Attribute("_name") ? root->Attribute("_name") : root->Attribute("name");
+            if (rootName && *rootName)
+                findings.Warning(xmlFile, root->GetLineNum(),
+                                 std::string("object \"") + rootName +
+                                     "\" directly inside \"objs\" only holds the module's objects: they are kept "
+                                     "and it is not, so no object of that name exists");
+            CheckElement(*root, xmlFile, false);
             for (auto* extra = root->NextSiblingElement(); extra; extra = extra->NextSiblingElement())
                 findings.Warning(xmlFile, extra->GetLineNum(),
                                  "only the first element inside \"objs\" is built: this one is left out");

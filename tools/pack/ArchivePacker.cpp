@@ -117,7 +117,6 @@ std::string vk_ArchivePacker::Add(const std::string& name, const std::string& by
     if (zipCloseFileInZipRaw64(zip, bytes.size(), crc) != ZIP_OK)
         return Fail("cannot write entry " + name + " to " + temporaryPath);
     return {};
-    return {};
 }
 
 std::string vk_ArchivePacker::Finish() {
@@ -160,7 +159,45 @@ bool SamePath(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, ignored) == fs::weakly_canonical(b, ignored);
 }
 
+// The kinds of file the engine opens only on the disk, in the order they are reported.
+enum LooseKind : size_t { sounds, videoFiles, looseKinds };
+
+// One empty group for each kind, indexed by `LooseKind`.
+std::vector<vk_LooseGroup> LooseGroups() {
+    return {{"sounds", "the audio library plays them from the disk, never from the archive", {}},
+            {"video files", "clips and their alpha are streamed from the disk, never from the archive", {}}};
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Sounds and clips share the ".ogg" extension: a clip's first page holds the
+// Theora identification header, which a sound's never does.
+bool HoldsTheora(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string head(4096, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    return head.find("\x80theora") != std::string::npos;
+}
+
+// Which kind of loose-only file `name` is, or `looseKinds` for a file the archive can hold.
+LooseKind LooseKindOf(const std::string& name, const fs::path& path) {
+    const std::string lower = vk_LowerCase(name);
+    if (EndsWith(lower, ".zalpha") || EndsWith(lower, ".oggalpha")) return videoFiles;
+    if (EndsWith(lower, ".ogg")) return HoldsTheora(path) ? videoFiles : sounds;
+    return looseKinds;
+}
+
 }  // namespace
+
+std::string vk_DescribeLoose(const vk_LooseGroup& group) {
+    const size_t count = group.files.size();
+    std::string kind = group.kind;
+    if (count == 1 && !kind.empty() && kind.back() == 's') kind.pop_back();
+    return std::to_string(count) + " " + kind + (count == 1 ? " stays" : " stay") + " loose: " + group.why;
+}
 
 vk_PackReport vk_PackGameFolder(const std::string& gameFolder, const std::string& archivePath,
                                 const std::string& password) {
@@ -192,7 +229,12 @@ vk_PackReport vk_PackGameFolder(const std::string& gameFolder, const std::string
 
     vk_ArchivePacker packer(archivePath, password);
     std::map<std::string, std::string> byLowerName;  // lower-cased name -> first name packed
+    std::vector<vk_LooseGroup> loose = LooseGroups();
     for (const auto& [name, path] : files) {
+        if (const LooseKind kind = LooseKindOf(name, path); kind != looseKinds) {
+            loose[kind].files.push_back(name);
+            continue;
+        }
         std::string bytes;
         if (!ReadWholeFile(path, bytes)) {
             report.error = "cannot read " + path.string();
@@ -214,6 +256,8 @@ vk_PackReport vk_PackGameFolder(const std::string& gameFolder, const std::string
         else if (auto [first, added] = byLowerName.emplace(lower, name); !added)
             report.warnings.push_back(name + ": hidden by " + first->second + " (names differ only in case)");
     }
+    for (vk_LooseGroup& group : loose)
+        if (!group.files.empty()) report.leftLoose.push_back(std::move(group));
     report.error = packer.Finish();
     return report;
 }

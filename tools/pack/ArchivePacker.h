@@ -48,15 +48,30 @@ struct vk_PackEntry {
 std::string vk_PackEntries(const std::string& archivePath, const std::vector<vk_PackEntry>& entries,
                            const std::string& password);
 
+// Files of one kind that the engine opens only on the disk, never from the
+// archive: packed, they would be lost once their loose copies are removed.
+struct vk_LooseGroup {
+    const char* kind;                // plural, "sounds"
+    const char* why;                 // why they must stay loose
+    std::vector<std::string> files;  // names as their entries would have had, sorted
+};
+
+// "2 sounds stay loose: ..." (one line, no newline).
+std::string vk_DescribeLoose(const vk_LooseGroup& group);
+
 struct vk_PackReport {
-    std::string error;                  // "" on success
-    std::vector<std::string> entries;   // names packed, in archive order
-    std::vector<std::string> warnings;  // entries packed that the engine can never read
-    uint64_t bytes = 0;                 // uncompressed bytes packed
+    std::string error;                     // "" on success
+    std::vector<std::string> entries;      // names packed, in archive order
+    std::vector<std::string> warnings;     // entries packed that the engine can never read
+    std::vector<vk_LooseGroup> leftLoose;  // kinds with at least one file left out, in a fixed order
+    uint64_t bytes = 0;                    // uncompressed bytes packed
 };
 
 // Packs every regular file under <gameFolder>/assets as "assets/" + its
 // relative path with forward slashes, sorted by name, leaving out
-// "assets/data.pck" and the archive being written.
+// "assets/data.pck", the archive being written and the files the engine
+// reads only from the disk: sounds (".ogg" files that are no video clip) and
+// video clips with their alpha (".ogg" files holding a Theora stream,
+// ".zalpha", ".oggalpha"). Subtitles (".srt") and everything else are packed.
 vk_PackReport vk_PackGameFolder(const std::string& gameFolder, const std::string& archivePath,
                                 const std::string& password);

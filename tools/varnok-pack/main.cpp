@@ -1,6 +1,8 @@
 // varnok-pack <game-folder> [output.pck]
 // Packs every file under <game-folder>/assets into the archive the engine
-// reads (by default <game-folder>/assets/data.pck), with the build's password.
+// reads (by default <game-folder>/assets/data.pck), with the build's password,
+// but for the files the engine opens only on the disk (sounds, video clips):
+// those must ship loose, and one line for each such kind says so.
 
 #include <cstdio>
 #include <string>
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const std::string& entry : report.entries) std::printf("%s\n", entry.c_str());
+    for (const vk_LooseGroup& group : report.leftLoose) std::printf("%s\n", vk_DescribeLoose(group).c_str());
     std::printf("packed %zu files (%llu bytes) into %s\n", report.entries.size(),
                 static_cast<unsigned long long>(report.bytes), output.c_str());
     return 0;
