@@ -8,7 +8,7 @@ GENERATOR    := -G Ninja
 # Windowed tests need an X display: every test run gets its own virtual one.
 XVFB         := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps build test test-sanitize bench fuzz-smoke demo clean
+.PHONY: all deps build test test-sanitize bench bench-smoke fuzz-smoke demo clean
 
 all: build
 
@@ -30,6 +30,13 @@ test-sanitize: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $(XVFB) $$b || exit 1; done
+
+# Every benchmark in its short form (tiny counts, single runs, a few seconds
+# each), so that none can break unseen: the figures are printed, not judged. A
+# benchmark that fails, or hangs past five minutes, fails the target.
+bench-smoke: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b (short form)"; \
+		VARNOK_BENCH_SMOKE=1 $(XVFB) timeout 300 $$b || exit 1; done
 
 fuzz-smoke: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOK_FUZZ=ON >/dev/null

@@ -25,6 +25,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "platform/OpenAlAudio.h"
+#include "support/Environment.h"
 #include "support/OggWriter.h"
 #include "support/RatioReporter.h"
 
@@ -33,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int streamCount = 16;
-constexpr double playSeconds = 10.0;
+const double playSeconds = bench::Scaled(10, 1);  // the short form plays a second
 constexpr long rate = 44100;
 
 double ProcessCpuSeconds() {
@@ -172,10 +173,10 @@ void Stream16_Vorbisfile(benchmark::State& state) {
     }
 }
 
-BENCHMARK(Stream16_Varnok)->Name("Stream16x10s/Varnok")->UseManualTime()->Iterations(1)->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(Stream16_Vorbisfile)->Name("Stream16x10s/vorbisfile")->UseManualTime()->Iterations(1)->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Stream16_Varnok)->Name("Stream16x10s/Varnok")->UseManualTime()->Iterations(1)
+    ->Repetitions(bench::Scaled(3, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(Stream16_Vorbisfile)->Name("Stream16x10s/vorbisfile")->UseManualTime()->Iterations(1)
+    ->Repetitions(bench::Scaled(3, 1))->Unit(benchmark::kMillisecond);
 
 // The usual report, then both figures as shares of one core and their ratio.
 class AudioReporter : public RatioReporter {
@@ -188,7 +189,8 @@ public:
             run.run_name.iterations.clear();
             run.run_name.repetitions.clear();
             run.run_name.time_type.clear();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+            // The median, or the one run of the short form.
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median") {
                 auto feeder = run.counters.find("feeder_percent");
                 if (feeder != run.counters.end()) feederPercent = feeder->second.value;
             }

@@ -18,7 +18,9 @@
 // counts, VARNOK_BENCH_FRAMES the frames measured per run (120),
 // VARNOK_BENCH_PARTS "device" or "window" only that part, VARNOK_BENCH_KINDS
 // "rnd", "scripted", "jan" or "atm" only that kind, VARNOK_BENCH_KEEP keeps
-// the game folders (to profile one by hand). Arguments go to Google Benchmark.
+// the game folders (to profile one by hand), VARNOK_BENCH_SMOKE the short
+// form (200 particles, 30 frames, one run each). Arguments go to Google
+// Benchmark.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +44,7 @@
 #include "scene/ObjectFactory.h"
 #include "scene/Scene.h"
 #include "support/DeviceGame.h"
+#include "support/Environment.h"
 #include "support/GameRun.h"
 #include "support/RatioReporter.h"
 
@@ -219,7 +222,7 @@ std::vector<int> Counts() {
             at = *end == ',' ? end + 1 : end;
         }
     }
-    if (counts.empty()) counts = {1000, 10000, 50000};
+    if (counts.empty()) counts = bench::Smoke() ? std::vector<int>{200} : std::vector<int>{1000, 10000, 50000};
     return counts;
 }
 
@@ -407,9 +410,11 @@ end
 )lua");
 }
 
-void RunWindowPart(const fs::path& work, int frames) {
-    std::printf("\nWhole frames in a 1024 x 768 window, %d measured after %d warm-up frames, median of three runs\n",
-                frames, warmupFrames);
+// False when a run that should have given a figure failed.
+bool RunWindowPart(const fs::path& work, int frames) {
+    std::printf("\nWhole frames in a 1024 x 768 window, %d measured after %d warm-up frames, %s\n", frames,
+                warmupFrames, bench::Smoke() ? "one run each" : "median of three runs");
+    bench::NoteMissingLove();
     std::printf("%-34s %12s  %12s  %7s\n", "case", "Varnok", "LOVE 11.4", "LOVE/Varnok");
     auto love = [&](int count) {
         MakeLoveGame(work / "love", count, frames);
@@ -423,13 +428,13 @@ void RunWindowPart(const fs::path& work, int frames) {
     // A frame's own cost, taken off below so that what is left is the particles'.
     const double loveEmpty = love(0);
     const double engineEmpty = engine(Kind::Random, 0);
-    bench::PrintRow("empty canvas", engineEmpty, loveEmpty);
+    bool allRan = bench::PrintRow("empty canvas", engineEmpty, loveEmpty);
     for (const int count : Counts()) {
         const double loveMs = love(count);
         for (const Kind kind : Kinds()) {
             const double engineMs = engine(kind, count);
             const std::string label = std::to_string(count) + " particles, " + KindName(kind);
-            bench::PrintRow(label.c_str(), engineMs, loveMs);
+            allRan = bench::PrintRow(label.c_str(), engineMs, loveMs) && allRan;
             if (engineMs > 0.0 && loveMs > 0.0 && engineEmpty > 0.0 && loveEmpty > 0.0)
                 std::printf("%-34s %9.1f ns  %9.1f ns  %6.2fx  per particle, beyond the empty canvas\n", "",
                             (engineMs - engineEmpty) * 1e6 / count, (loveMs - loveEmpty) * 1e6 / count,
@@ -437,6 +442,7 @@ void RunWindowPart(const fs::path& work, int frames) {
         }
     }
     std::printf("LOVE has one kind of particles: every kind is set beside the same ParticleSystem.\n");
+    return allRan;
 }
 
 }  // namespace
@@ -461,14 +467,17 @@ int main(int argc, char** argv) {
             std::printf("\nNo display: the window part needs one (run under xvfb-run).\n");
             return 0;
         }
-        const int frames = std::getenv("VARNOK_BENCH_FRAMES") ? std::atoi(std::getenv("VARNOK_BENCH_FRAMES")) : 120;
+        const int fullFrames = bench::Scaled(120, 30);
+        const int frames = std::getenv("VARNOK_BENCH_FRAMES") ? std::atoi(std::getenv("VARNOK_BENCH_FRAMES"))
+                                                              : fullFrames;
         const fs::path work = fs::temp_directory_path() / ("varnok-bench-particles-" + std::to_string(getpid()));
         fs::create_directories(work);
-        RunWindowPart(work, frames > 0 ? frames : 120);
+        const bool allRan = RunWindowPart(work, frames > 0 ? frames : fullFrames);
         if (std::getenv("VARNOK_BENCH_KEEP"))
             std::printf("game folders kept in %s\n", work.c_str());
         else
             fs::remove_all(work);
+        if (!allRan) return 1;
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "render/GeneratedTexture.h"
 #include "render/RecordingDevice.h"
 #include "render/Render.h"
+#include "support/Environment.h"
 #include "support/RatioReporter.h"
 
 namespace {
@@ -98,8 +99,8 @@ BENCHMARK(NullUnbatched)->Name("NullDevice/Unbatched")->Unit(benchmark::kMillise
 
 // ---- whole frames on OpenGL ---------------------------------------------------
 
-constexpr int warmUpFrames = 20;
-constexpr int measuredFrames = 200;
+const int warmUpFrames = bench::Scaled(20, 5);
+const int measuredFrames = bench::Scaled(200, 10);
 
 // Mean milliseconds per frame (draw and present), or a negative value when no
 // window or device could be made.
@@ -154,6 +155,7 @@ GlFrameTimes MeasureGl() {
 
 // LOVE drawing the same quads (bench/love_quads); negative when it cannot run.
 double MeasureLove() {
+    if (!bench::LoveInstalled()) return -1.0;
     const std::string command = "VARNOK_BENCH_QUADS=" + std::to_string(quadCount) +
                                 " VARNOK_BENCH_FRAMES=" + std::to_string(measuredFrames) + " love " +
                                 VARNOK_LOVE_BENCH_DIR + " 2>/dev/null";
@@ -179,13 +181,21 @@ int main(int argc, char** argv) {
                 reporter.Seconds("NullDevice", "Unbatched") * 1e9 / quadCount);
     std::printf("%d quads of %d x %d pixels per frame, %d frames, 1024 x 768 window\n", quadCount, quadSize,
                 quadSize, measuredFrames);
+    if (!std::getenv("DISPLAY")) {
+        std::printf("No display: the window part and LOVE need one (run under xvfb-run).\n");
+        return 0;
+    }
     const GlFrameTimes gl = MeasureGl();
     const double love = MeasureLove();
+    bool allRan = true;
     if (gl.batched > 0) {
         std::printf("%-28s %10.3f ms/frame  %8.2f M quads/s\n", "OpenGL batched (one matrix)", gl.batched,
                     quadCount / gl.batched / 1e3);
         std::printf("%-28s %10.3f ms/frame  %8.2f M quads/s\n", "OpenGL unbatched", gl.unbatched,
                     quadCount / gl.unbatched / 1e3);
+    } else {
+        std::printf("OpenGL: no window or device could be made\n");
+        allRan = false;
     }
     if (love > 0) {
         std::printf("%-28s %10.3f ms/frame  %8.2f M quads/s\n", "LOVE 11.4 (same quads)", love,
@@ -193,8 +203,11 @@ int main(int argc, char** argv) {
         if (gl.batched > 0)
             std::printf("%-28s %10.2fx (>= 1: the batched path is at least as fast as LOVE)\n",
                         "LOVE time / batched time", love / gl.batched);
+    } else if (bench::LoveInstalled()) {
+        std::printf("LOVE 11.4: its run failed\n");
+        allRan = false;
     } else {
-        std::printf("LOVE: not available\n");
+        bench::NoteMissingLove();
     }
-    return 0;
+    return allRan ? 0 : 1;
 }

@@ -8,6 +8,11 @@
 // no wall clock); each figure is the median of three runs. Last, the sample
 // game's CPU use at 60 frames per second against LOVE drawing one full-canvas
 // picture at 60.
+//
+// Environment: VARNOK_BENCH_COUNTS ("5000") runs only that count,
+// VARNOK_BENCH_FRAMES the frames measured per run (240), VARNOK_BENCH_KEEP
+// keeps the game folders, VARNOK_BENCH_SMOKE the short form (0 and 100
+// sprites, 30 frames, one run each, a second of CPU use).
 
 #include <unistd.h>
 
@@ -17,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Environment.h"
 #include "support/GameRun.h"
 
 namespace fs = std::filesystem;
@@ -173,13 +179,16 @@ end
 int main() {
     const fs::path work = fs::temp_directory_path() / ("varnok-bench-sprites-" + std::to_string(getpid()));
     fs::create_directories(work);
-    const int frames = std::getenv("VARNOK_BENCH_FRAMES") ? std::atoi(std::getenv("VARNOK_BENCH_FRAMES")) : 240;
+    const int frames = std::getenv("VARNOK_BENCH_FRAMES") ? std::atoi(std::getenv("VARNOK_BENCH_FRAMES"))
+                                                          : Scaled(240, 30);
     std::printf("Sprites of 32 x 32 pixels bouncing around a 1024 x 768 canvas, %d frames measured per run\n",
                 frames);
+    NoteMissingLove();
     std::printf("%-34s %12s  %12s  %7s\n", "case", "Varnok", "LOVE 11.4", "LOVE/Varnok");
     // VARNOK_BENCH_COUNTS (say "5000") runs only those counts, for profiling.
-    std::vector<int> counts = {0, 1000, 5000};
+    std::vector<int> counts = Smoke() ? std::vector<int>{0, 100} : std::vector<int>{0, 1000, 5000};
     if (const char* only = std::getenv("VARNOK_BENCH_COUNTS")) counts = {std::atoi(only)};
+    bool allRan = true;
     for (const int count : counts) {
         MakeLoveGame(work / "love", count, frames);
         const double love = LoveFrameMs(work / "love");
@@ -191,20 +200,27 @@ int main() {
             const std::string label = count == 0 ? std::string("empty canvas")
                                                  : std::to_string(count) + " sprites, " +
                                                        (mode == Mode::Lua ? "moved from Lua" : "looped tracks");
-            PrintRow(label.c_str(), engine, love);
+            allRan = PrintRow(label.c_str(), engine, love) && allRan;
         }
     }
-    if (std::getenv("VARNOK_BENCH_COUNTS")) return 0;
-    const double seconds = 10.0;
+    if (std::getenv("VARNOK_BENCH_COUNTS")) return allRan ? 0 : 1;
+    const double seconds = Scaled(10, 1);
     const double sample = SampleGameCpu(work, seconds);
-    const double picture = LovePictureCpu(work, seconds);
+    const double picture = LoveInstalled() ? LovePictureCpu(work, seconds) : -1.0;
+    allRan = allRan && sample >= 0 && (picture >= 0 || !LoveInstalled());
     std::printf("\nCPU at 60 frames per second over %.0f s (CPU seconds per second, all threads):\n", seconds);
-    std::printf("  the sample game %.3f, LOVE drawing one full-canvas picture %.3f%s\n", sample, picture,
+    const auto figure = [](double value) {
+        char text[32] = "n/a";
+        if (value >= 0) std::snprintf(text, sizeof text, "%.3f", value);
+        return std::string(text);
+    };
+    std::printf("  the sample game %s, LOVE drawing one full-canvas picture %s%s\n", figure(sample).c_str(),
+                figure(picture).c_str(),
                 sample >= 0 && picture >= 0 ? (sample <= picture ? "" : "  (LOVE uses less)") : "");
     // VARNOK_BENCH_KEEP keeps the game folders, to profile one of them by hand.
     if (std::getenv("VARNOK_BENCH_KEEP"))
         std::printf("game folders kept in %s\n", work.c_str());
     else
         fs::remove_all(work);
-    return 0;
+    return allRan ? 0 : 1;
 }

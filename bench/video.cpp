@@ -21,13 +21,15 @@
 #include "media/ClipDecoder.h"
 #include "media/Video.h"
 #include "support/DeviceGame.h"
+#include "support/Environment.h"
 #include "support/RatioReporter.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t width = 1024, height = 768, fps = 30, frames = 60;
+constexpr int32_t width = 1024, height = 768, fps = 30;
+const int32_t frames = bench::Scaled(60, 10);  // a third of a second in the short form
 constexpr float frameStep = 1.0f / fps;
 
 // A moving picture with texture everywhere, so that the decoder has work

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "render/ImageFile.h"
+#include "support/Environment.h"
 
 extern char** environ;
 
@@ -35,10 +36,11 @@ Outcome Run(const std::vector<std::string>& command, const std::map<std::string,
     argv.push_back(nullptr);
 
     const std::string outPath = (folder / "stdout.txt").string();
+    const std::string errPath = (folder / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     Outcome outcome;
     pid_t pid = -1;
@@ -53,8 +55,9 @@ Outcome Run(const std::vector<std::string>& command, const std::map<std::string,
     outcome.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     outcome.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::ifstream in(folder / "stdout.txt");
-    outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream out(outPath), err(errPath);
+    outcome.output.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+    outcome.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return outcome;
 }
 
@@ -84,26 +87,31 @@ double Figure(const Outcome& outcome, const char* key) {
     const size_t at = outcome.output.find(key);
     double value = -1.0;
     if (outcome.ran && at != std::string::npos) std::sscanf(outcome.output.c_str() + at + std::strlen(key), "%lf", &value);
+    if (value < 0.0)
+        std::fprintf(stderr, "no figure after \"%s\" (%s); its standard error:\n%s\n", key,
+                     outcome.ran ? "it printed none" : "it failed", outcome.errors.c_str());
     return value;
 }
 
 double Median(const std::function<double()>& measure) {
-    double values[3];
+    std::vector<double> values(Smoke() ? 1 : 3);
     for (double& value : values) {
         value = measure();
         if (value < 0.0) return -1.0;
     }
-    std::sort(std::begin(values), std::end(values));
-    return values[1];
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 void MakeEngineFolder(const fs::path& folder, const std::string& gameName) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(VARNOK_EXECUTABLE, folder / "varnok");
+    // What the game application requires, as in the sample game's configuration.
     WriteText(folder / "assets/config.json", R"json({
         "Varnok": {"publisherName": "Varnok Bench", "gameName": ")json" + gameName + R"json("},
         "start_point": {"module": "assets/bench", "func": "bench.Start()"},
+        "save_settings": {"folder": "{@Varnok.gameName}"},
         "default_settings": {"fullscreen": false}})json");
     WriteText(folder / "assets/bench.xml",
               R"(<module name="bench"><objs><obj><obj _name="bench_root" /></obj></objs></module>)");
@@ -155,20 +163,28 @@ end
 }
 
 double LoveFrameMs(const fs::path& folder) {
+    if (!LoveInstalled()) return -1.0;
     return Median([&] { return Figure(Run({"love", folder.string()}, {}, folder), "LOVE_FRAME_MS "); });
 }
 
-void PrintRow(const char* label, double engine, double love) {
+bool PrintRow(const char* label, double engine, double love) {
+    const bool loveFailed = love < 0.0 && LoveInstalled();
     if (engine < 0.0) {
         std::printf("%-34s %12s\n", label, "engine did not run");
-        return;
+        return false;
     }
     if (love < 0.0) {
-        std::printf("%-34s %9.2f ms  %12s\n", label, engine, "LOVE: n/a");
-        return;
+        std::printf("%-34s %9.2f ms  %12s\n", label, engine, loveFailed ? "LOVE failed" : "LOVE: n/a");
+        return !loveFailed;
+    }
+    if (engine == 0.0) {
+        // Below the engine's clock, which the script reads in steps of 10 ms.
+        std::printf("%-34s %9.2f ms  %9.2f ms  %7s\n", label, engine, love, "-");
+        return true;
     }
     std::printf("%-34s %9.2f ms  %9.2f ms  %6.2fx%s\n", label, engine, love, love / engine,
                 engine <= love ? "" : "  (LOVE faster)");
+    return true;
 }
 
 }  // namespace bench

@@ -21,6 +21,7 @@ struct Outcome {
     double wallSeconds = 0.0;
     double cpuSeconds = 0.0;  // user and system time of the process and its threads
     std::string output;       // what it wrote to its standard output
+    std::string errors;       // and to its standard error
 };
 
 // Runs a program to its end in `folder`, with extra environment variables.
@@ -33,16 +34,18 @@ void WritePicture(const std::filesystem::path& path, int32_t w, int32_t h, uint8
 // A picture from RGBA bytes, row by row, as PNG.
 void WritePicture(const std::filesystem::path& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgba);
 
-// The figure a program printed after `key`; negative when it failed or printed none.
+// The figure a program printed after `key`; negative when it failed or printed
+// none, and then what it said on standard error is passed on to ours.
 double Figure(const Outcome& outcome, const char* key);
 
-// The median of three measurements; negative when any failed.
+// The median of three measurements (one in the short form); negative when any failed.
 double Median(const std::function<double()>& measure);
 
 // A fresh engine game folder: a copy of the engine (VARNOK_EXECUTABLE),
-// "assets/config.json" starting "bench.Start()" of the module "assets/bench",
-// whose XML has one empty object "bench_root". The caller writes
-// "assets/bench.lua" and the rest of its assets.
+// "assets/config.json" (complete: names, save folder, start point) starting
+// "bench.Start()" of the module "assets/bench", whose XML has one empty
+// object "bench_root". The caller writes "assets/bench.lua" and the rest of
+// its assets.
 void MakeEngineFolder(const std::filesystem::path& folder, const std::string& gameName);
 
 // Lua for the engine's game script: `Uptime()` in seconds and `Tick()`, to be
@@ -57,11 +60,13 @@ double EngineFrameMs(const std::filesystem::path& folder, int totalFrames);
 // LOVE's conf.lua: a 1024 x 768 window without vsync, no sound.
 std::string LoveConf(const std::string& title);
 
-// Milliseconds per frame of LOVE on the game folder, median of three runs.
+// Milliseconds per frame of LOVE on the game folder, median of three runs;
+// negative at once when LOVE is not installed.
 double LoveFrameMs(const std::filesystem::path& folder);
 
 // One row: the engine's figure, LOVE's and LOVE's over the engine's (above 1:
-// the engine is faster).
-void PrintRow(const char* label, double engine, double love);
+// the engine is faster). False when a run that should have given a figure
+// failed: the engine's, or LOVE's where it is installed.
+bool PrintRow(const char* label, double engine, double love);
 
 }  // namespace bench

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/Environment.h"
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -63,18 +65,26 @@ int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     // The machines we measure on are noisy: unless told otherwise, repeat each
     // benchmark, interleave the repetitions of all of them, and compare medians.
-    std::vector<char*> arguments(argv, argv + argc);
+    // The short form runs each once, briefly. Our arguments come first, so
+    // that the caller's win.
+    std::vector<char*> arguments(argv, argv + 1);
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i)
         repetitionsGiven = repetitionsGiven || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
     static char repetitions[] = "--benchmark_repetitions=7";
     static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
     static char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    if (!repetitionsGiven) {
+    static char once[] = "--benchmark_repetitions=1";
+    static char briefly[] = "--benchmark_min_time=0.01";
+    if (bench::Smoke()) {
+        arguments.push_back(once);
+        arguments.push_back(briefly);
+    } else if (!repetitionsGiven) {
         arguments.push_back(repetitions);
         arguments.push_back(aggregatesOnly);
         arguments.push_back(interleaving);
     }
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
     argc = static_cast<int>(arguments.size());
     argv = arguments.data();
     benchmark::Initialize(&argc, argv);

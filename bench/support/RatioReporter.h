@@ -28,7 +28,8 @@ private:
 
 // Runs the registered benchmarks, reporting through `reporter`: freed memory
 // stays in the process, and unless told otherwise each benchmark is repeated
-// with the repetitions of all of them interleaved. Returns main's result.
+// with the repetitions of all of them interleaved (in the short form, each
+// runs once for a moment). Returns main's result.
 int RunBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter);
 
 // RunBenchmarks with a RatioReporter.

@@ -26,6 +26,12 @@ struct vk_Automation {
     std::string replayPath;      // a recording played back instead of the window's input
     bool watch = false;          // changed assets are reloaded while the game runs
 
+    // Whether nobody is at the game to answer it: a run that ends by itself
+    // after a number of frames, runs on a simulated clock or plays a
+    // recording. Recording, live reload and a chosen start level are a
+    // person's runs.
+    bool IsUnattended() const { return frameLimit > 0 || fixedStep > 0.0f || !replayPath.empty(); }
+
     // From VARNOK_FRAMES, VARNOK_FIXED_STEP, VARNOK_SCREENSHOT, VARNOK_START_LEVEL,
     // VARNOK_RECORD, VARNOK_REPLAY and VARNOK_WATCH.
     static vk_Automation FromEnvironment();

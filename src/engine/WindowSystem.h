@@ -44,8 +44,13 @@ public:
 
     // Milliseconds since some fixed moment.
     virtual double GetTicks() = 0;
-    // A modal error box; the same text goes to standard error when no box can be shown.
-    virtual void ShowErrorBox(const std::string& text, const std::string& caption) = 0;
+    // A modal error box, which waits until the player closes it. Its text goes
+    // to standard error instead when no box can be shown, and when the run is
+    // unattended: nobody would ever close the box, and the run goes on at once
+    // as it would after it.
+    void ShowErrorBox(const std::string& text, const std::string& caption);
+    // Set from the automation switches before the first box can come up.
+    void SetUnattended(bool value) { unattended = value; }
     // Finds a running window of this class and title, restores and raises it.
     virtual bool RaiseExistingWindow(const std::string& className, const std::string& title) = 0;
 
@@ -77,4 +82,11 @@ public:
     // it could not be handed over. Callers vet the address: it reaches the
     // program as one argument, never through a shell.
     virtual bool OpenUrl(const std::string& url) = 0;
+
+protected:
+    // Shows the box and returns when it is closed; false when none could be shown.
+    virtual bool ShowModalErrorBox(const std::string& text, const std::string& caption) = 0;
+
+private:
+    bool unattended = false;
 };

@@ -11,13 +11,15 @@
 
 int main() {
     vk_KeepFreedMemory();
+    const vk_Automation automation = vk_Automation::FromEnvironment();
     std::unique_ptr<vk_WindowSystem> windowSystem = vk_CreateWindowSystem();
+    windowSystem->SetUnattended(automation.IsUnattended());
     if (const int error = vk_EnterGameFolder(); error != 0)
         windowSystem->ShowErrorBox("Error code: " + std::to_string(static_cast<unsigned>(error)), "Loading Error");
     EngineInit("assets/config", std::move(windowSystem), vk_CreateAudioLibrary());
     {
         Varnok_Impl* facade = GetEngineFacade();
-        facade->SetAutomation(vk_Automation::FromEnvironment());
+        facade->SetAutomation(automation);
         // Without VARNOK_WATCH no watcher is made: a game as players run it pays nothing.
         if (facade->GetAutomation().watch)
             if (std::unique_ptr<vk_FileWatcher> watcher = vk_CreateFileWatcher("assets"))

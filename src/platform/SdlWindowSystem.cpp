@@ -1,7 +1,6 @@
 #include "platform/SdlWindowSystem.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/GlDevice.h"
 #include "platform/SdlWindow.h"
@@ -19,13 +18,9 @@ double vk_SdlWindowSystem::GetTicks() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-void vk_SdlWindowSystem::ShowErrorBox(const std::string& text, const std::string& caption) {
+bool vk_SdlWindowSystem::ShowModalErrorBox(const std::string& text, const std::string& caption) {
     SDL_Window* parent = window ? window->Get() : nullptr;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) != 0) {
-        // No display to show it on: the terminal (or the session log) is the only place left.
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
-    }
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
 }
 
 bool vk_SdlWindowSystem::RaiseExistingWindow(const std::string& className, const std::string& title) {

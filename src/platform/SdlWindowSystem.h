@@ -21,7 +21,6 @@ public:
     ~vk_SdlWindowSystem() override;
 
     double GetTicks() override;
-    void ShowErrorBox(const std::string& text, const std::string& caption) override;
     bool RaiseExistingWindow(const std::string& className, const std::string& title) override;
 
     bool CreateMainWindow(const vk_WindowParams& params) override;
@@ -47,6 +46,9 @@ public:
     unsigned long GetX11Window() const;
     // Why the last window could not be made.
     const std::string& GetWindowError() const { return videoError; }
+
+protected:
+    bool ShowModalErrorBox(const std::string& text, const std::string& caption) override;
 
 private:
     bool OpenVideo();

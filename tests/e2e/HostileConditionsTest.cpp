@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "e2e/GameProcess.h"
 #include "support/TempGameFolder.h"
@@ -79,6 +80,33 @@ TEST_F(HostileConditionsTest, OnTheDesktopADamagedConfigurationShowsTheLoadingEr
         return;
     }
     FAIL() << "no error box came up:\n" << missed;
+}
+
+// Benchmarks and tests start the game with nobody at it to close a box: such
+// a run says why on standard error and ends as the closed box would have it
+// end, on a display where the box could have come up.
+TEST_F(HostileConditionsTest, AnUnattendedRunNeverWaitsOnTheLoadingErrorBox) {
+    TempGameFolder serverOutput;  // the server's own output stays out of the game's
+    PrivateDisplay display(serverOutput.root);
+    ASSERT_TRUE(display.Started());
+    // The save folder's name is required: a configuration without it is damaged.
+    const std::regex saveSettings("\"save_settings\"\\s*:\\s*\\{\\s*\"folder\"\\s*:\\s*\"[^\"]*\"\\s*\\}\\s*,");
+    const std::string config =
+        std::regex_replace(TempGameFolder::ReadFile(folder.root / "assets" / "config.json"), saveSettings, "");
+    ASSERT_EQ(config.find("save_settings"), std::string::npos);
+    folder.Write("assets/config.json", config);
+    const std::pair<const char*, std::string> switches[] = {{"VARNOK_FRAMES", "60"},
+                                                            {"VARNOK_FIXED_STEP", "0.0166667"},
+                                                            {"VARNOK_REPLAY", (output.root / "run.txt").string()}};
+    for (const auto& [variable, value] : switches) {
+        SCOPED_TRACE(variable);
+        auto environment = Environment(display.GetName());
+        environment[variable] = value;
+        GameProcess game(folder.root / "varnok", environment, output.root);
+        ASSERT_TRUE(game.Started());
+        EXPECT_EQ(game.WaitForExit(20.0), std::optional<int>(0));
+        EXPECT_NE(game.ReadStandardError().find(corrupted), std::string::npos) << game.ReadStandardError();
+    }
 }
 
 TEST_F(HostileConditionsTest, LinesOfStartUpReachTheLogFileFirst) {

@@ -14,9 +14,6 @@
 class FakeWindowSystem : public vk_WindowSystem {
 public:
     double GetTicks() override { return tickGranularity > 0 ? std::floor(now / tickGranularity) * tickGranularity : now; }
-    void ShowErrorBox(const std::string& text, const std::string& caption) override {
-        errorBoxes.push_back(caption + ": " + text);
-    }
     bool RaiseExistingWindow(const std::string& className, const std::string& title) override {
         raiseRequests.push_back(className + "/" + title);
         return otherCopyRunning;
@@ -74,4 +71,12 @@ public:
     vk_Resolution desktop{1920, 1080, 0};  // what the desktop answers
     bool failDevice = false;
     vk_RecordingDevice* device = nullptr;
+    bool noBoxes = false;  // like a desktop without a display: no box can be shown
+
+protected:
+    bool ShowModalErrorBox(const std::string& text, const std::string& caption) override {
+        if (noBoxes) return false;
+        errorBoxes.push_back(caption + ": " + text);
+        return true;
+    }
 };

@@ -1,6 +1,5 @@
 #include "varnok-art/AnimatedArt.h"
 
-#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -379,9 +378,12 @@ void PaintHand(Canvas& c) {
     constexpr float dark = 0.25f;
     c.Shape([](V2 p) { return Segment(p, {-2.5f, 25.0f}, {-7.0f, 19.0f}, 2.6f); }, shade, line, dark);
     c.Shape([](V2 p) { return Box(p, {6.5f, 24.0f}, {9.0f, 8.5f}, 3.5f); }, shade, line, dark);
-    for (const auto& [x, y, r] : {std::array<float, 3>{14.0f, 19.5f, 2.6f}, std::array<float, 3>{10.5f, 17.5f, 2.8f},
-                                  std::array<float, 3>{6.5f, 16.5f, 3.0f}})
-        c.Shape([&](V2 p) { return Circle(p, {x, y}, r); }, shade, line, dark);
+    struct Knuckle {
+        V2 centre;
+        float radius;
+    };
+    for (const Knuckle& k : {Knuckle{{14.0f, 19.5f}, 2.6f}, Knuckle{{10.5f, 17.5f}, 2.8f}, Knuckle{{6.5f, 16.5f}, 3.0f}})
+        c.Shape([&](V2 p) { return Circle(p, k.centre, k.radius); }, shade, line, dark);
     c.Shape([](V2 p) { return Segment(p, {0.5f, 3.0f}, {0.5f, 17.0f}, 3.2f); }, shade, line, dark);
     c.Shape(
         [](V2 p) {
