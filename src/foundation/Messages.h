@@ -28,6 +28,7 @@
     X(Event_Level_ScreenshotSaved)               \
     X(Event_Level_CheatKeyPressed)               \
     X(Event_Cheater_KeyPressed)                  \
+    X(Event_Level_KeyPressed)                    \
     X(Command_Pause_Show)                        \
     X(Command_Pause_Hide)                        \
     X(Command_Interface_UpdateGameMode)          \

@@ -173,6 +173,14 @@ void vg_Level::OnProcess(const vk_FrameTime& frameTime) {
 }
 
 bool vg_Level::OnInput(const vk_PickEvent& event, vk_Object*, const vk_DrawState&) {
+    // Every key pressed while the level runs is told to the scripts, so that a
+    // game can answer Escape with its pause panel or a key with a shortcut.
+    if (event.event.kind == vk_InputKind::KeyDown)
+        if (vk_Mediator* mediator = GetMediator()) {
+            vk_DataTable payload;
+            payload.SetValue("key", event.event.code);
+            mediator->Send(msg::Event_Level_KeyPressed, &payload);
+        }
     if (event.event.kind == vk_InputKind::KeyDown && cheatKeys) {
         const vg_Profiles* profiles = GetProfiles();
         if (profiles && profiles->IsCheater()) {

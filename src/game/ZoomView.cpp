@@ -15,8 +15,9 @@ namespace {
 constexpr float kPanThreshold = 15.0f;
 // A pointer slot this far from an event or farther is not the one it moved.
 constexpr float kFingerReach = 100000.0f;
-// The wheel zooms by this much of the content's scale per notch.
-constexpr float kWheelStep = 0.02f;
+// What a notch of the wheel up (away from the player) adds to the content's
+// scale unless "wheel_step" says otherwise: up zooms out, down zooms in.
+constexpr float kWheelStep = -0.02f;
 
 float Length(vg_ZoomView::Point p) { return std::sqrt(p.x * p.x + p.y * p.y); }
 
@@ -52,6 +53,9 @@ const vk_PropertyTable<vg_ZoomView>& vg_ZoomView::Properties() {
         Table::Field("begindragtrig", [](auto& o) -> auto& { return o.beginDragTrig; }),
         Table::Field("enddragtrig", [](auto& o) -> auto& { return o.endDragTrig; }),
         Table::Field("dragtrig", [](auto& o) -> auto& { return o.dragTrig; }),
+        // A game that wants the wheel to zoom in on up, or by steps a player
+        // notices, gives its own step; the default is the classic one.
+        Table::Field("wheel_step", [](auto& o) -> auto& { return o.wheelStep; }),
     };
     return table;
 }
@@ -80,6 +84,7 @@ void vg_ZoomView::ResetDefaults() {
     contentScale = 1.0f;
     minScale = 1.0f;
     maxScale = 2.0f;
+    wheelStep = kWheelStep;
     fingerPos = {};
     velocity = {};
     deltaHistory = {};
@@ -280,7 +285,7 @@ void vg_ZoomView::WheelZoom(bool up) {
     if (!content) return;
     const Point oldPos = contentPos;
     const float oldScale = contentScale;
-    const float scale = content->GetScaleX() + (up ? -kWheelStep : kWheelStep);
+    const float scale = content->GetScaleX() + (up ? wheelStep : -wheelStep);
     contentScale = scale;
     if (!(ClampPosition(contentPos) && minScale <= scale && scale <= maxScale)) {
         contentPos = oldPos;

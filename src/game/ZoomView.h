@@ -81,6 +81,7 @@ private:
     float contentScale = 1.0f;
     float minScale = 1.0f;
     float maxScale = 2.0f;
+    float wheelStep = -0.02f;  // "wheel_step": added to the scale by a notch up
     std::array<Point, 2> fingerPos{};
     Point velocity;
     std::array<Point, 5> deltaHistory{};  // the last pan steps, oldest first

@@ -214,10 +214,13 @@ void vk_SdlEventTranslator::TranslateKey(const SDL_KeyboardEvent& key, std::dequ
         return;
     }
     if (SystemAltHeld(modifiers)) {
-        // Other keys under Alt belong to the window manager (Alt+F4 closes through it). A held
-        // Alt+Enter switches the display mode once, not with every key repeat.
+        // Other keys under Alt belong to the system. A held Alt+Enter switches the display
+        // mode once, not with every key repeat. Alt+F4 closes the window: most window
+        // managers do it themselves and the game never sees the key, but where one does
+        // not (or there is none) the game closes as the player asked.
         const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
         if (down && enter && !key.repeat) out.push_back({vk_WindowEventType::AltEnter, 0, 0.0f, 0.0f});
+        if (down && scancode == SDL_SCANCODE_F4) ReportQuit(out);
         return;
     }
     const int32_t code = vk_TranslateKey(scancode, key.keysym.sym);

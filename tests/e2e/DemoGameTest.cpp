@@ -660,8 +660,8 @@ TEST_F(DemoGameTest, TheMenuKeepsSettingsAndShowsTheGuide) {
     Start("menu ready");
     Click(MenuButton(3));  // "Settings"
     ASSERT_TRUE(WaitForLog("menu settings")) << Log();
-    // The menu draws no pointer of its own: the system's shows over it.
-    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(false));
+    // The menu draws the game's pointer: the system's is hidden over it ...
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(true));
     Click(PanelRow(0));  // sound effects, 70 % to 80 %
     ASSERT_TRUE(WaitForLog("volume sfx 80")) << Log();
     Click(PanelRow(3));  // brightness, 1.0 to 1.2
@@ -670,15 +670,107 @@ TEST_F(DemoGameTest, TheMenuKeepsSettingsAndShowsTheGuide) {
     const std::string saved = TempGameFolder::ReadFile(settings);
     EXPECT_NE(saved.find("\"sfx_volume\" : 0.8"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"gamma\" : 1.2"), std::string::npos) << saved;
+    Click({512 - 230, PanelRow(0).y});  // "-" turns it down again
+    ASSERT_TRUE(WaitForLogAfter("volume sfx 80", "volume sfx 70")) << Log();
     Click(PanelRow(4));  // the system pointer, off to on
     ASSERT_TRUE(WaitForLog("system pointer true")) << Log();
     EXPECT_NE(TempGameFolder::ReadFile(settings).find("\"syscursor\" : true"), std::string::npos);
+    // ... until the player asks for the system's, which shows from the next move on.
+    ASSERT_TRUE(Xdotool(At({700, 650})));
     EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(false));
     Click(PanelRow(5));  // "Back"
     Click(MenuButton(4));  // "Strategy guide"
     ASSERT_TRUE(WaitForLog("menu guide")) << Log();
-    Click(PanelRow(4));  // "Next page", after the heading and three lines
+    // The first page shows its picture of the room; "Next page" stands below
+    // the heading, the picture and three lines, two of them wrapped.
+    ASSERT_TRUE(WaitForLog("guide picture assets/pictures/room")) << Log();
+    Click({512, 671});
     ASSERT_TRUE(WaitForLog("guide page 2")) << Log();
+    StopAndLookAtScreen();
+}
+
+// The game's own pointer shows from the first frame of every level: over the
+// intro, the menu, and a room the player continues straight into.
+TEST_F(DemoGameTest, TheGamesPointerShowsInEveryLevel) {
+    startLevel.clear();
+    PointerOffTheWindow();
+    Start("intro playing");
+    ASSERT_TRUE(Xdotool(At(introMiddle)));
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(true));  // the game draws its arrow
+    Click(introMiddle);
+    ASSERT_TRUE(WaitForLog("menu ready")) << Log();
+    ASSERT_TRUE(Xdotool(At({200, 650})));
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(true));
+    StopAndLookAtScreen();
+
+    startLevel = "assets/levels/study";
+    Start("study ready");
+    ASSERT_TRUE(Xdotool(At({600, 200})));
+    EXPECT_EQ(SystemPointerIsHidden(), std::optional<bool>(true));
+    const vk_Image shot = StopAndLookAtScreen();
+    const vk_Image arrow = LoadPicture(gameFolder / "assets/pictures/cursor_arrow.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(arrow));
+    int solid = 0, matching = 0;
+    for (int y = 0; y < arrow.height; ++y)
+        for (int x = 0; x < arrow.width; ++x) {
+            const auto colour = Colour(arrow, {x, y});
+            if (colour[3] != 255) continue;
+            ++solid;
+            matching += SameColour(Colour(shot, {600 + x - 32, 200 + y - 32}), colour) ? 1 : 0;
+        }
+    ASSERT_GT(solid, 100);
+    EXPECT_EQ(matching, solid);
+}
+
+// Escape, or the "Menu" button in a room's corner, opens the pause panel:
+// back to the room, to the main menu with the player's progress kept (and
+// Continue back into the room), or out of the game. Alt+F4 closes the game
+// too, keeping the progress.
+TEST_F(DemoGameTest, ThePausePanelLeadsBackToTheRoomTheMenuOrOut) {
+    constexpr Point pauseButton{954, 30}, resume{512, 330}, toMenu{512, 400}, quit{512, 470};
+    startLevel = "assets/levels/menu";
+    PointerOffTheWindow();
+    Start("menu ready");
+    Click(MenuButton(1));  // "New game"
+    ASSERT_TRUE(WaitForLog("menu name")) << Log();
+    ASSERT_TRUE(Xdotool("key --window " + window + " Return"));
+    ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+    Click(starCentre);
+    ASSERT_TRUE(WaitForLog("found star")) << Log();
+
+    ASSERT_TRUE(Xdotool("key --window " + window + " Escape"));
+    ASSERT_TRUE(WaitForLog("pause open")) << Log();
+    Click(heartCentre);  // the room behind the panel takes no clicks
+    ASSERT_TRUE(Xdotool("key --window " + window + " Escape"));
+    ASSERT_TRUE(WaitForLog("pause closed")) << Log();
+    EXPECT_EQ(Log().find("found heart"), std::string::npos) << Log();
+    Click(pauseButton);
+    ASSERT_TRUE(WaitForLogCount("pause open", 2)) << Log();
+    Click(resume);
+    ASSERT_TRUE(WaitForLogCount("pause closed", 2)) << Log();
+    ASSERT_TRUE(Xdotool("key --window " + window + " Escape"));
+    ASSERT_TRUE(WaitForLogCount("pause open", 3)) << Log();
+    Click(toMenu);
+    ASSERT_TRUE(WaitForLog("pause to the menu")) << Log();
+    ASSERT_TRUE(WaitForLog("menu ready, continue attic")) << Log();
+    Click(MenuButton(0));  // "Continue"
+    ASSERT_TRUE(WaitForLogCount("attic ready", 2)) << Log();
+    EXPECT_TRUE(WaitForLogCount("counter: Found 1 of 12", 2)) << Log();
+    ASSERT_TRUE(Xdotool("key --window " + window + " Escape"));
+    ASSERT_TRUE(WaitForLogCount("pause open", 4)) << Log();
+    Click(quit);
+    EXPECT_EQ(game->WaitForExit(20.0), std::optional<int>(0)) << game->ReadStandardError();
+
+    // Alt+F4 in a room ends the game as the window's close does.
+    startLevel = "assets/levels/attic";
+    Start();
+    ASSERT_TRUE(WaitForLog("counter: Found 1 of 12")) << Log();
+    Click(heartCentre);
+    ASSERT_TRUE(WaitForLog("found heart")) << Log();
+    ASSERT_TRUE(Xdotool("key --window " + window + " alt+F4"));
+    EXPECT_EQ(game->WaitForExit(20.0), std::optional<int>(0)) << game->ReadStandardError();
+    Start();
+    EXPECT_TRUE(WaitForLog("counter: Found 2 of 12")) << Log();
     StopAndLookAtScreen();
 }
 
@@ -875,15 +967,18 @@ TEST_F(DemoGameTest, TheStudysHintTaskPanelAndCloseUp) {
     Click(hintButton);
     ASSERT_TRUE(WaitForLog("hint study_bell")) << Log();
     ASSERT_TRUE(WaitForLog("hint arrived")) << Log();
+    // The marker stays on the bell a while, then fades and goes.
+    ASSERT_TRUE(WaitForLogAfter("hint arrived", "hint gone")) << Log();
     Click(studyBell);
     ASSERT_TRUE(WaitForLog("found study_bell")) << Log();
     ASSERT_TRUE(WaitForLog("task done study_bell")) << Log();
 
     Click(globe);
     ASSERT_TRUE(WaitForLog("close-up open")) << Log();
-    // Five notches towards the player zoom in by 0.02 each; a click reports the scale.
-    ASSERT_TRUE(Xdotool(At({512, 384}) + " click --repeat 5 --delay 100 5 sleep 0.2 click 1"));
-    ASSERT_TRUE(WaitForLog("close-up scale 2.60")) << Log();
+    // Four notches up zoom in by a quarter each, one towards the player back
+    // out; a click reports the scale.
+    ASSERT_TRUE(Xdotool(At({512, 384}) + " click --repeat 4 --delay 100 4 sleep 0.2 click 5 sleep 0.2 click 1"));
+    ASSERT_TRUE(WaitForLog("close-up scale 3.25")) << Log();
     Click(closeUpBack);
     ASSERT_TRUE(WaitForLog("close-up closed")) << Log();
     Click(globe);

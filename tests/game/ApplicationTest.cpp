@@ -472,6 +472,27 @@ TEST_F(ApplicationRunTest, AZoomedViewPansInCanvasUnitsToItsEdgesInEveryWindow) 
     }
 }
 
+TEST_F(ApplicationRunTest, ScriptsHearTheKeysPressedWhileTheLevelRuns) {
+    Module("assets/levels/first", "",
+           "function public.Start()\n"
+           "  MsgSubscribe('Event_Level_KeyPressed', function(_, p) DbgTrace('key ' .. p.key) end)\n"
+           "end\n");
+    Start();
+    app->onFrame = [](size_t frame) {
+        vk_InputEvent key;
+        key.kind = vk_InputKind::KeyDown;
+        key.code = frame == 1 ? 13 : 27;  // the first comes while the level is still coming up
+        if (frame == 1 || frame == 10) GetEngineFacade()->HandleInput(key);
+        key.kind = vk_InputKind::KeyUp;
+        if (frame == 11) GetEngineFacade()->HandleInput(key);
+    };
+    Run(12);
+    EXPECT_EQ(LogAt("key 13"), SIZE_MAX);
+    EXPECT_NE(LogAt("key 27"), SIZE_MAX);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("key ") == 0; }), 1);
+}
+
 TEST_F(ApplicationRunTest, TabOutlinesTheLevelOnlyForTheCheatPlayerOfACheatBuild) {
     struct Case {
         bool cheatBuild;

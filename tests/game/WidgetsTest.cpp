@@ -429,6 +429,16 @@ TEST_F(ZoomViewTest, TheWheelZoomsWithinTheLimitsAndOnlyWhereZoomingIsAllowed) {
     Step();
     Wheel(-(120 << 16), 500, 400);  // past the maximum
     EXPECT_FLOAT_EQ(content->GetScaleX(), 2.0f);
+    // A step of its own: here up zooms in, by a quarter a notch.
+    vk_DataTable step;
+    step.SetValue("wheel_step", 0.25f);
+    step.SetValue("max_scale", 4.0f);
+    view->SetProperties(step);
+    Wheel(120 << 16, 500, 400);
+    EXPECT_FLOAT_EQ(content->GetScaleX(), 2.25f);
+    Step();
+    Wheel(-(120 << 16), 500, 400);
+    EXPECT_FLOAT_EQ(content->GetScaleX(), 2.0f);
     vk_DataTable noZoom;
     noZoom.SetValue("canzoom", false);
     view->SetProperties(noZoom);

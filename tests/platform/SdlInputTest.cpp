@@ -252,7 +252,6 @@ TEST_F(SdlTranslatorTest, AltAndF10AreSystemKeys) {
     ExpectEvent(events[0], vk_WindowEventType::AltKey, 18);
 
     // Under Alt: no key events, no characters; Enter toggles once however long it is held.
-    EXPECT_TRUE(Key(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT).empty());
     EXPECT_TRUE(Key(true, SDL_SCANCODE_A, SDLK_a, KMOD_LALT).empty());
     state.modifiers = KMOD_LALT;
     EXPECT_TRUE(Text("a").empty());
@@ -352,6 +351,21 @@ TEST_F(SdlTranslatorTest, FocusAndQuit) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     EXPECT_TRUE(Send(quit).empty());
+}
+
+// Alt+F4 closes the window whether a window manager takes the key or the
+// game hears it: no key event, one Quit, and the close that follows adds none.
+TEST_F(SdlTranslatorTest, AltF4ClosesTheWindow) {
+    EXPECT_TRUE(Key(false, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT).empty());
+    auto events = Key(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, vk_WindowEventType::Quit);
+    EXPECT_TRUE(Key(true, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT, true).empty());
+    EXPECT_TRUE(Window(SDL_WINDOWEVENT_CLOSE).empty());
+    // F4 alone is an ordinary key.
+    events = Key(true, SDL_SCANCODE_F4, SDLK_F4);
+    ASSERT_EQ(events.size(), 1u);
+    ExpectEvent(events[0], vk_WindowEventType::KeyDown, 115);
 }
 
 // Without a display the error box cannot show: the text goes to standard error instead.

@@ -174,7 +174,7 @@ bool vk_MakeIntroClip(const std::filesystem::path& assets, std::string& error) {
     format.height = kHeight;
     format.fpsNumerator = Layout::fps;
     format.pixels = vk_ClipPixels::Yuv420;
-    format.quality = 48;  // a few hundred kilobytes: soft night clouds need no more
+    format.quality = 63;
     const IntroFrames frames;
     std::string bytes;
     if (!vk_EncodeTheoraClip(

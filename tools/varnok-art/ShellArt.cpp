@@ -877,5 +877,8 @@ bool vk_MakeShellArt(const std::filesystem::path& assets, std::string& error) {
     }
     Canvas panel(560, 420);
     PaintPanel(panel, {560.0f, 420.0f}, 18.0f, 215.0f / 255.0f);
-    return panel.Write(pictures / "panel_dark.png", error) && vk_MakeIntroClip(assets, error);
+    // A plain white square: scaled and tinted, it dims a whole screen behind a panel.
+    Canvas shade(16, 16, Rgba{1.0f, 1.0f, 1.0f, 1.0f});
+    return panel.Write(pictures / "panel_dark.png", error) && shade.Write(pictures / "shade.png", error) &&
+           vk_MakeIntroClip(assets, error);
 }

@@ -17,6 +17,7 @@ private.progress = {found = {}}
 -- The pointer shapes, by the order they are loaded in: an arrow, a hand over
 -- what can be taken or used, and a hand holding a twinkling star while found
 -- things fly to the counter.
+-- The shapes of the game's pointer (the shared pointer module loads them).
 local ARROW, HAND, BUSY = 0, 1, 2
 local SHAPE_NAMES = {[ARROW] = "arrow", [HAND] = "hand", [BUSY] = "busy"}
 private.shape = nil
@@ -261,9 +262,10 @@ end
 
 function public.Start()
     RestoreProgress()
-    CursorLoad("assets/pictures/cursor_arrow", 2)
-    CursorLoad("assets/pictures/cursor_hand", 4)
-    CursorLoad("assets/pictures/cursor_busy", 4)
+    ModLoad("assets/shared/pointer")
+    pointer.Use()
+    ModLoad("assets/shared/pause")
+    pause.Use()
     UpdateCursor()
 
     for _, name in ipairs(ITEMS) do

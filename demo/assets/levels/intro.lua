@@ -22,6 +22,8 @@ function private.Leave()
 end
 
 function public.Start()
+    ModLoad("assets/shared/pointer")
+    pointer.Use()
     MsgSubscribe("Command_ShowSubtitles", private.OnSubtitles)
     ObjAttach("intro_scene", "vg_level_internal")
     ObjSet("intro_clip", {event_mdown = private.Leave})

@@ -7,8 +7,12 @@ local BUTTONS = {"continue", "new_game", "profiles", "settings", "guide", "quit"
 local GUIDE = "assets/guide/guide.xml"
 
 private.rows = {}
-private.slot = 0
+private.y = 0      -- where the next row of the panel goes
 private.page = 1
+
+-- The panel's rows start here and stand at least this far apart; a row whose
+-- text wraps onto more lines takes the room it needs.
+local ROWS_TOP, ROW_PITCH = 310, 46
 
 local function HasPlayer()
     local name = GetCurrentProfile()
@@ -41,34 +45,59 @@ end
 local function ClearRows()
     for _, name in ipairs(private.rows) do ObjDelete(name) end
     private.rows = {}
-    private.slot = 0
+    private.y = ROWS_TOP
 end
 
--- One row of the panel: a text, a click.
-local function AddRow(key, param, handler)
+local function NewRowObject(kind)
     local name = "menu_row_" .. (#private.rows + 1)
-    ObjCreate(name, "text")
-    ObjSet(name, {res = "assets/fonts/dejavu", fontsize = 24, align = 1, align_v = 1, pos_x = 512,
-                  pos_y = 310 + 46 * private.slot, text = key, param0 = param or "",
+    ObjCreate(name, kind)
+    table.insert(private.rows, name)
+    return name
+end
+
+-- A text on the panel at (x, y), clicked or not; its name.
+local function PanelText(key, param, handler, x, y, size)
+    local name = NewRowObject("text")
+    ObjSet(name, {res = "assets/fonts/dejavu", fontsize = size or 24, align = 1, align_v = 1, pos_x = x,
+                  pos_y = y, text = key, param0 = param or "",
                   fontcolor_r = 1, fontcolor_g = 0.92, fontcolor_b = 0.75, maxwidth = 520})
     if handler then ObjSet(name, {event_mdown = handler}) else ObjSet(name, {input = false}) end
     ObjAttach(name, "menu_rows")
-    table.insert(private.rows, name)
-    private.slot = private.slot + 1
+    return name
+end
+
+-- One row of the panel: a text, a click. A text that wraps onto more lines
+-- moves down so that its first line stands where a row's line does, and the
+-- rows after it make room for its other lines.
+local function AddRow(key, param, handler, size, spacing)
+    local y = private.y
+    local name = PanelText(key, param, handler, 512, y, size)
+    if spacing then ObjSet(name, {linespacing = spacing}) end
+    local extra = (ObjGet(name).draw_height or 0) - (size or 24) * 1.5
+    if extra > 4 then
+        ObjSet(name, {pos_y = y + extra / 2})
+        private.y = y + ROW_PITCH + extra
+    else
+        private.y = y + ROW_PITCH
+    end
+    return name
 end
 
 -- The name field stands in the row below the prompt; it hears the keyboard
 -- only while it shows.
 local function ShowNameField(show)
     ObjSet("menu_name_field", {visible = show, input = show})
-    if show then private.slot = private.slot + 1 end
+    if show then private.y = private.y + ROW_PITCH end
 end
 
 local function ShowPanel(screen)
     ClearRows()
+    SetCursor(pointer.ARROW)  -- the button under the pointer may have gone
     private.screen = screen
     ShowButtons(screen == "main")
-    ObjSet("menu_panel", {visible = screen ~= "main"})
+    -- The guide's page, with its picture, needs a taller panel than the others.
+    local guide = screen == "guide"
+    ObjSet("menu_panel", {visible = screen ~= "main", scale_y = guide and 1.3 or 1, pos_y = guide and 482 or 470})
     ShowPlayer()
     if screen ~= "main" then DbgTrace("menu " .. screen) end
     if screen == "settings" then private.SettingsRows()
@@ -84,18 +113,27 @@ end
 local function Percent(channel) return tostring(math.floor(GetSoundVolume(channel) * 100 + 0.5)) end
 local function OnOff(flag) if flag then return "%on%" else return "%off%" end end
 
-local function StepVolume(channel)
-    local volume = GetSoundVolume(channel) + 0.1
-    if volume > 1.001 then volume = 0 end
-    SetSoundVolume(channel, volume)
+-- A volume steps by a tenth, up or down, and stays between 0 and 100 %.
+local function StepVolume(channel, step)
+    local volume = math.floor((GetSoundVolume(channel) + step) * 10 + 0.5) / 10
+    SetSoundVolume(channel, math.max(0, math.min(1, volume)))
     SaveSettings()
     DbgTrace("volume " .. channel .. " " .. Percent(channel))
     ShowPanel("settings")
 end
 
+-- A volume's row: a click on the row turns it up, and "-" and "+" at its ends
+-- turn it down and up.
+local function VolumeRow(key, channel)
+    local y = private.y
+    AddRow(key, Percent(channel), function() StepVolume(channel, 0.1) end)
+    PanelText("settings_down", nil, function() StepVolume(channel, -0.1) end, 512 - 230, y, 30)
+    PanelText("settings_up", nil, function() StepVolume(channel, 0.1) end, 512 + 230, y, 30)
+end
+
 function private.SettingsRows()
-    AddRow("settings_sfx", Percent("sfx"), function() StepVolume("sfx") end)
-    AddRow("settings_env", Percent("env"), function() StepVolume("env") end)
+    VolumeRow("settings_sfx", "sfx")
+    VolumeRow("settings_env", "env")
     AddRow("settings_fullscreen", OnOff(GetFullScreen()), function()
         SetFullScreen(not GetFullScreen())
         DbgTrace("full screen asked")
@@ -141,10 +179,23 @@ local function GuidePages()
     if not guide then return pages end
     for _, chapter in ipairs(guide.chapters or {}) do
         for _, page in ipairs(chapter.pages or {}) do
-            table.insert(pages, {header = chapter.header or "", text = page.text or ""})
+            table.insert(pages, {header = chapter.header or "", text = page.text or "", images = page.images or {}})
         end
     end
     return pages
+end
+
+-- A guide page's picture, a small copy of the room, below its heading.
+local GUIDE_PICTURE_WIDTH, GUIDE_PICTURE_HEIGHT = 240, 180
+
+local function AddPicture(src)
+    local name = NewRowObject("spr")
+    local scale = GUIDE_PICTURE_WIDTH / 1024
+    ObjSet(name, {res = src, pos_x = 512, pos_y = private.y - ROW_PITCH / 2 + GUIDE_PICTURE_HEIGHT / 2,
+                  scale_x = scale, scale_y = scale, input = false})
+    ObjAttach(name, "menu_rows")
+    private.y = private.y + GUIDE_PICTURE_HEIGHT + 6
+    DbgTrace("guide picture " .. src)
 end
 
 function private.GuideRows()
@@ -152,8 +203,12 @@ function private.GuideRows()
     if #pages == 0 then return end
     if private.page > #pages then private.page = 1 end
     local page = pages[private.page]
+    -- The guide's page is taller than the other panels: it starts higher up.
+    private.y = ROWS_TOP - 62
     AddRow("guide_page", page.header, nil)
-    for line in string.gmatch(page.text .. "&nl&", "(.-)&nl&") do AddRow("guide_page", line, nil) end
+    table.sort(page.images, function(a, b) return (a.position or 0) < (b.position or 0) end)
+    for _, image in ipairs(page.images) do AddPicture(image.src) end
+    for line in string.gmatch(page.text .. "&nl&", "(.-)&nl&") do AddRow("guide_page", line, nil, 20, 1.35) end
     AddRow("guide_next", nil, function()
         private.page = private.page + 1
         DbgTrace("guide page " .. private.page)
@@ -219,12 +274,20 @@ local ACTIONS = {
 }
 
 function public.Start()
+    ModLoad("assets/shared/pointer")
+    pointer.Use()
     LoadPlayer()
     for _, button in ipairs(BUTTONS) do
         local name = "menu_button_" .. button
         ObjSet(name, {event_mdown = ACTIONS[button],
-                      event_menter = function() ObjSet(name, {res = "assets/pictures/button_hover"}) end,
-                      event_mleave = function() ObjSet(name, {res = "assets/pictures/button"}) end})
+                      event_menter = function()
+                          ObjSet(name, {res = "assets/pictures/button_hover"})
+                          SetCursor(pointer.HAND)
+                      end,
+                      event_mleave = function()
+                          ObjSet(name, {res = "assets/pictures/button"})
+                          SetCursor(pointer.ARROW)
+                      end})
     end
     ObjSet("menu_name_field", {trg_enter = private.OnNameEntered})
     ObjAttach("menu_scene", "vg_level_internal")

@@ -43,7 +43,7 @@ function private.OnItemArrived(name)
 end
 
 -- The hint button sends a marker to the first thing still hidden; it turns
--- towards its way as it flies and is gone when it arrives.
+-- towards its way as it flies.
 function private.OnHintDown()
     if private.hinting then return end
     for _, name in ipairs(ITEMS) do
@@ -60,10 +60,16 @@ function private.OnHintDown()
     end
 end
 
+-- Arrived, the marker stays on the thing long enough to be seen, then fades.
 function private.OnHintArrived()
+    DbgTrace("hint arrived")
+    ObjAnimate("study_hint_marker", "alp", 0, 0, private.OnHintFaded, {0, 0, 1, 1.6, 0, 1, 2.1, 0, 0})
+end
+
+function private.OnHintFaded()
     ObjDelete("study_hint_marker")
     private.hinting = false
-    DbgTrace("hint arrived")
+    DbgTrace("hint gone")
 end
 
 -- The close-up of the globe opens over the room; the back button closes it.
@@ -92,6 +98,10 @@ function private.OnStairDown()
 end
 
 function public.Start()
+    ModLoad("assets/shared/pointer")
+    pointer.Use()
+    ModLoad("assets/shared/pause")
+    pause.Use()
     LoadCurrentProfile()
     vg_global.level = "study"
     vg_global.study = vg_global.study or {}
