@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/GameProcess.h"
 #include "e2e/SystemPointer.h"
@@ -29,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path gameFolder = VARNOK_DEMO_GAME_DIR;
+// Players' runs recorded with VARNOK_RECORD, kept as they reported them.
+const fs::path recordings = VARNOK_RECORDINGS_DIR;
 
 // Where the game's own parts sit on the 1024 x 768 canvas (the module places
 // each picture by its middle).
@@ -43,6 +46,8 @@ constexpr Point keyShaft{230, 575};
 constexpr Point lockCorner{808 - 48, 455 - 60};
 constexpr Point lockBody{808, 455 + 20};
 constexpr Point emptyWall{600, 250};
+// The room's message: a line or two of white letters under the title.
+constexpr Point messageFrom{202, 76}, messageTo{822, 140};
 // The lantern at the end of the shelf (its frames are 40 x 76, standing on
 // their foot), and the toy windmill on the window sill: its sails turn about
 // the hub, and the spark riding on the first sail keeps this far from it.
@@ -184,6 +189,23 @@ protected:
         EXPECT_TRUE(run.Started());
         EXPECT_EQ(run.WaitForExit(60.0), std::optional<int>(0)) << run.ReadStandardError();
         return LoadPicture(Screenshot());
+    }
+
+    // A recording played back on the staged game started in the attic, with
+    // a fresh save folder of its own named `run`: its log and its last picture.
+    std::pair<std::string, vk_Image> ReplayInTheAttic(const fs::path& recording, const std::string& run) const {
+        const fs::path userData = folder.root / run;
+        const fs::path shot = folder.root / (run + ".png");
+        GameProcess replay(gameFolder / "varnok",
+                           {{"XDG_DATA_HOME", userData.string()},
+                            {"VARNOK_SCREENSHOT", shot.string()},
+                            {"VARNOK_START_LEVEL", "assets/levels/attic"},
+                            {"VARNOK_REPLAY", recording.string()}},
+                           folder.root);
+        EXPECT_TRUE(replay.Started());
+        EXPECT_EQ(replay.WaitForExit(60.0), std::optional<int>(0)) << replay.ReadStandardError();
+        return {TempGameFolder::ReadFile(userData / "Varnok Sample Works" / "The Lantern House" / "logfile.txt"),
+                LoadPicture(shot)};
     }
 
     // Ends the game the way the desktop does and reads what it showed last.
@@ -722,6 +744,67 @@ TEST_F(DemoGameTest, ARecordedRunPlaysBackToTheSameScreenAndLog) {
     };
     EXPECT_EQ(gameLines(Log()), gameLines(playedLog));
     EXPECT_NE(gameLines(Log()).find("lock opened"), std::string::npos);
+}
+
+// A player's report, kept as they recorded it: the key let go away from the
+// padlock stays on the pointer; carried over the padlock and clicked there,
+// it opens it, and what the room then says must be the padlock's own
+// message, as after a plain drag onto it. A click brings its press and its
+// release within one frame, and each of them drops the key.
+TEST_F(DemoGameTest, TheKeyKeptInHandAndClickedOnThePadlockOpensItWithItsOwnMessage) {
+    const fs::path recording = recordings / "key_kept_then_clicked_on_lock.txt";
+    const auto [log, shot] = ReplayInTheAttic(recording, "clicked");
+    const size_t kept = log.find("key kept in hand");
+    const size_t opened = log.find("lock opened");
+    ASSERT_NE(kept, std::string::npos) << log;
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_LT(kept, opened);
+    EXPECT_EQ(log.find("key kept in hand", opened), std::string::npos) << log;
+    // The last thing the room said is the padlock's message.
+    const size_t said = log.rfind("say ");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.substr(said, log.find('\n', said) - said), "say lock_open") << log;
+
+    // The same run with the button held from the key to the padlock: its
+    // first release and the click's press left out, it is a plain drag that
+    // drops the key on the padlock in the same frame as the click did.
+    std::ifstream in(recording);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto kind = [](const std::string& line) {
+        long long frame = 0;
+        int kind = -1;
+        return std::sscanf(line.c_str(), "input %lld %d", &frame, &kind) == 2 ? kind : -1;
+    };
+    constexpr int buttonDown = 3, buttonUp = 4;
+    const auto firstRelease = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return kind(l) == buttonUp; });
+    const auto lastPress = std::find_if(lines.rbegin(), lines.rend(), [&](auto& l) { return kind(l) == buttonDown; });
+    ASSERT_TRUE(firstRelease != lines.end() && lastPress != lines.rend());
+    ASSERT_LT(firstRelease - lines.begin(), lines.rend() - lastPress - 1);
+    lines.erase(std::prev(lastPress.base()));
+    lines.erase(firstRelease);
+    const fs::path held = folder.root / "held.txt";
+    {
+        std::ofstream out(held);
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    const auto [draggedLog, dragged] = ReplayInTheAttic(held, "dragged");
+    ASSERT_NE(draggedLog.find("lock opened"), std::string::npos) << draggedLog;
+    EXPECT_EQ(draggedLog.find("key kept in hand"), std::string::npos) << draggedLog;
+
+    // Where the message is drawn, both show the same, and it is a message:
+    // white letters where the room's picture has none.
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(dragged) && Loaded(room));
+    int differing = 0, letters = 0;
+    for (int y = messageFrom.y; y < messageTo.y; ++y)
+        for (int x = messageFrom.x; x < messageTo.x; ++x) {
+            differing += SameColour(Colour(shot, {x, y}), Colour(dragged, {x, y})) ? 0 : 1;
+            const auto c = Colour(dragged, {x, y});
+            letters += std::min({c[0], c[1], c[2]}) >= 220 && !SameColour(c, Colour(room, {x, y})) ? 1 : 0;
+        }
+    EXPECT_GT(letters, 100);
+    EXPECT_EQ(differing, 0);
 }
 
 // A game maker's run with live reload: a module's body edited in place and

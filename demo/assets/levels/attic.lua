@@ -51,6 +51,7 @@ local function Say(key)
     ObjSet("attic_message", {text = key, alp = 1})
     -- The message fades after a while; saying something new starts again.
     ObjAnimate("attic_message", "alp", 0, 0, nil, {0, 0, 1, 5, 0, 1, 6.5, 0, 0})
+    DbgTrace("say " .. key)
 end
 
 local function UpdateCounter()
@@ -143,8 +144,14 @@ end
 function private.OnLockEnterDrag() private.overLock = true end
 function private.OnLockLeaveDrag() private.overLock = false end
 
+-- A click with the key on the pointer drops it twice: its press and its
+-- release both come within one frame, and this handler runs for each. The
+-- second drop is the same as the first: once the first has opened the padlock
+-- (and used the key up), or has kept the key in hand where it still is, the
+-- second changes nothing and says nothing.
 function private.OnKeyDrop()
-    if private.overLock and not private.lockOpen then
+    if private.lockOpen then return end
+    if private.overLock then
         private.lockOpen = true
         private.keyInBag = false
         private.progress.keyInBag = nil
@@ -172,6 +179,7 @@ function private.OnKeyDrop()
         DbgTrace("key flies back into the bag")
     else
         ObjDoNotDrop()
+        if private.keptInHand then return end
         private.keptInHand = true
         Say("key_wrong")
         DbgTrace("key kept in hand")
