@@ -203,19 +203,24 @@ function private.OnDoorDown()
     if private.leaving then return end
     private.leaving = true
     vg_global.level = "study"
+    playtime.Stop()
     DbgTrace("down to the study")
     SwitchLevel("assets/levels/study", "study.Start()")
 end
 
--- The player's progress lives in the profile's game data: what was found and
--- whether the padlock is open. A level starts with empty game data, so the
--- current player's is read back first.
+-- The player's progress lives in the profile's game data: what was found,
+-- where the key is, whether the padlock is open (and with it the door, the
+-- lantern, the smoke and the weather) and whether the opening text was said.
+-- A level starts with empty game data, so the current player's is read back
+-- first, and the room comes back as the player left it.
 local function RestoreProgress()
     LoadCurrentProfile()
     vg_global.level = "attic"
     vg_global.attic = vg_global.attic or {}
     private.progress = vg_global.attic
     private.progress.found = private.progress.found or {}
+    -- The ending counts what was found of how many.
+    private.progress.total = #ITEMS
     for name in pairs(private.progress.found) do
         if ObjGet(name) and not private.found[name] then
             ObjDelete(name)
@@ -234,8 +239,25 @@ local function RestoreProgress()
         ObjSet("attic_lock", {res = "assets/pictures/lock_open"})
         ObjSet("attic_weather", {res = "assets/particles/snow"})
         private.OpenDoor()
+        -- The lantern went out long ago (public.Start shows it out): no smoke rises.
+        ObjDelete("attic_smoke")
         DbgTrace("attic restored, door open")
+        DbgTrace("attic restored, lantern out, weather snow")
     end
+    -- The play time goes on from where the player left it.
+    ModLoad("assets/shared/playtime")
+    playtime.Start("attic_scene")
+end
+
+-- The opening text is said on the player's first visit; coming back, the
+-- room is quiet (its message object holds the opening text until told).
+local function Greet()
+    if private.progress.greeted then
+        ObjSet("attic_message", {alp = 0})
+        return
+    end
+    private.progress.greeted = true
+    Say("intro")
 end
 
 -- The owl on the shelf flaps when poked, then settles and dozes on.
@@ -287,7 +309,7 @@ function public.Start()
 
     -- The lantern flickers, the windmill turns, carrying its spark on one sail,
     -- and the owl sits looking about.
-    AnimPlay("attic_lantern", "burn", "")
+    AnimPlay("attic_lantern", private.lockOpen and "out" or "burn", "")
     AnimPlay("attic_windmill", "turn", "")
     AnimAttachChildToObj("attic_windmill", "attic_windmill_spark", "sail_a")
     AnimPlay("attic_owl", "idle", "")
@@ -300,7 +322,7 @@ function public.Start()
 
     ObjAttach("attic_scene", "vg_level_internal")
     SndPlay("assets/sounds/ambience", "env", true, false, 2)
-    Say("intro")
+    Greet()
     UpdateCounter()
     -- The level takes clicks once its loading screen has gone (0.4 s).
     ObjCreate("attic_ready_timer", "timer")
