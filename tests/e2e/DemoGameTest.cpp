@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/GameProcess.h"
 #include "e2e/SystemPointer.h"
@@ -29,6 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path gameFolder = VARNOK_DEMO_GAME_DIR;
+// Players' runs recorded with VARNOK_RECORD, kept as they reported them.
+const fs::path recordings = VARNOK_RECORDINGS_DIR;
 
 // Where the game's own parts sit on the 1024 x 768 canvas (the module places
 // each picture by its middle).
@@ -43,6 +46,8 @@ constexpr Point keyShaft{230, 575};
 constexpr Point lockCorner{808 - 48, 455 - 60};
 constexpr Point lockBody{808, 455 + 20};
 constexpr Point emptyWall{600, 250};
+// The room's message: a line or two of white letters under the title.
+constexpr Point messageFrom{202, 76}, messageTo{822, 140};
 // The lantern at the end of the shelf (its frames are 40 x 76, standing on
 // their foot), and the toy windmill on the window sill: its sails turn about
 // the hub, and the spark riding on the first sail keeps this far from it.
@@ -184,6 +189,40 @@ protected:
         EXPECT_TRUE(run.Started());
         EXPECT_EQ(run.WaitForExit(60.0), std::optional<int>(0)) << run.ReadStandardError();
         return LoadPicture(Screenshot());
+    }
+
+    // A recording played back on the staged game started in the attic, with
+    // a fresh save folder of its own named `run`: its log and its last picture.
+    std::pair<std::string, vk_Image> ReplayInTheAttic(const fs::path& recording, const std::string& run) const {
+        const fs::path userData = folder.root / run;
+        const fs::path shot = folder.root / (run + ".png");
+        GameProcess replay(gameFolder / "varnok",
+                           {{"XDG_DATA_HOME", userData.string()},
+                            {"VARNOK_SCREENSHOT", shot.string()},
+                            {"VARNOK_START_LEVEL", "assets/levels/attic"},
+                            {"VARNOK_REPLAY", recording.string()}},
+                           folder.root);
+        EXPECT_TRUE(replay.Started());
+        EXPECT_EQ(replay.WaitForExit(60.0), std::optional<int>(0)) << replay.ReadStandardError();
+        return {TempGameFolder::ReadFile(userData / "Varnok Sample Works" / "The Lantern House" / "logfile.txt"),
+                LoadPicture(shot)};
+    }
+
+    // From the menu, a new player (under the name offered) finds the star,
+    // opens the padlock and goes down to the study.
+    void PlayANewPlayerDownToTheStudy() {
+        startLevel = "assets/levels/menu";
+        Start("menu ready");
+        Click(MenuButton(1));  // "New game"
+        ASSERT_TRUE(WaitForLog("menu name")) << Log();
+        ASSERT_TRUE(Xdotool("key --window " + window + " Return"));
+        ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+        Click(starCentre);
+        ASSERT_TRUE(WaitForLog("found star")) << Log();
+        Drag(keyShaft, {keyShaft.x + 20, keyShaft.y}, lockBody);
+        ASSERT_TRUE(WaitForLog("lantern out")) << Log();
+        Click(openDoor);
+        ASSERT_TRUE(WaitForLog("study ready")) << Log();
     }
 
     // Ends the game the way the desktop does and reads what it showed last.
@@ -504,6 +543,16 @@ Pixels CountPixels(Point from, Point to, Chosen&& chosen) {
     return pixels;
 }
 
+// White over the dark sky of the room's picture, in the glass clear of the
+// windmill, whose spark is white, and of the first message's white letters.
+int Snowflakes(const vk_Image& shot, const vk_Image& room) {
+    auto white = [](const std::array<int, 4>& c) { return std::min({c[0], c[1], c[2]}) >= 150; };
+    auto dark = [](const std::array<int, 4>& c) { return std::max({c[0], c[1], c[2]}) < 110; };
+    auto flake = [&](int x, int y) { return white(Colour(shot, {x, y})) && dark(Colour(room, {x, y})); };
+    return CountPixels(snowFrom, snowTo, flake).count +
+           CountPixels(snowBesideWindmillFrom, snowBesideWindmillTo, flake).count;
+}
+
 TEST_F(DemoGameTest, RainFallsBehindTheWindowAndTurnsToSnowWhenTheAtticIsOpened) {
     PointerOffTheWindow();
     // Two runs stopped after a different number of fixed steps: the rain
@@ -529,18 +578,10 @@ TEST_F(DemoGameTest, RainFallsBehindTheWindowAndTurnsToSnowWhenTheAtticIsOpened)
     const vk_Image shot = StopAndLookAtScreen();
     const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
     ASSERT_TRUE(Loaded(shot) && Loaded(room));
-    auto white = [](const std::array<int, 4>& c) { return std::min({c[0], c[1], c[2]}) >= 150; };
-    auto dark = [](const std::array<int, 4>& c) { return std::max({c[0], c[1], c[2]}) < 110; };
-    // White over the dark sky, counted in the snow and in the rain (whose
-    // brightest streaks may count too) in the glass clear of the windmill,
-    // whose spark is white, and of the first message's white letters.
-    auto flakes = [&](const vk_Image& image) {
-        auto flake = [&](int x, int y) { return white(Colour(image, {x, y})) && dark(Colour(room, {x, y})); };
-        return CountPixels(snowFrom, snowTo, flake).count +
-               CountPixels(snowBesideWindmillFrom, snowBesideWindmillTo, flake).count;
-    };
-    const int rainWhite = flakes(second);
-    EXPECT_GT(flakes(shot), rainWhite + 10) << flakes(shot) << " against " << rainWhite << " in the rain";
+    // Counted in the snow and in the rain, whose brightest streaks may count too.
+    const int rainWhite = Snowflakes(second, room);
+    EXPECT_GT(Snowflakes(shot, room), rainWhite + 10) << Snowflakes(shot, room) << " against " << rainWhite
+                                                     << " in the rain";
     EXPECT_EQ(CountPixels(aboveWindowFrom, aboveWindowTo,
                           [&](int x, int y) {
                               return !SameColour(Colour(shot, {x, y}), Colour(room, {x, y}));
@@ -648,8 +689,148 @@ TEST_F(DemoGameTest, APlayerContinuesWhereTheyLeftOff) {
     ASSERT_TRUE(WaitForLog("up to the attic")) << Log();
     ASSERT_TRUE(WaitForLog("attic ready")) << Log();
     EXPECT_NE(Log().find("attic restored, door open"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("attic restored, lantern out, weather snow"), std::string::npos) << Log();
     EXPECT_NE(Log().find("counter: Found 1 of 12"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("say intro"), std::string::npos) << Log();
     StopAndLookAtScreen();
+}
+
+// Counts how often `text` stands in `log`.
+int Occurrences(const std::string& log, const std::string& text) {
+    int found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+}
+
+// A new player finds the star, opens the padlock and goes down to find the
+// bell; back up the stair, down again and up again, each room is as they
+// left it: the attic's opening text is not said again, its lantern stays out
+// with no smoke rising, it snows outside and the star stays found; the study
+// keeps the bell found and says its opening text only the first time.
+TEST_F(DemoGameTest, TheRoomsComeBackAsThePlayerLeftThem) {
+    PointerOffTheWindow();
+    const vk_Image fresh = ShotAfter(40);  // the attic as it first opens
+    ASSERT_NO_FATAL_FAILURE(PlayANewPlayerDownToTheStudy());
+    Click(studyBell);
+    ASSERT_TRUE(WaitForLog("found study_bell")) << Log();
+    for (int visit = 2; visit <= 3; ++visit) {
+        Click(studyStair);
+        ASSERT_TRUE(WaitForLogCount("attic ready", visit)) << Log();
+        if (visit == 3) break;
+        Click(openDoor);
+        ASSERT_TRUE(WaitForLogCount("study ready", visit)) << Log();
+    }
+    ASSERT_TRUE(Xdotool(At(emptyWall) + " sleep 0.5"));
+    const std::string log = Log();
+    EXPECT_EQ(Occurrences(log, "say intro"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "say study_intro"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "attic restored, lantern out, weather snow"), 2) << log;
+    EXPECT_EQ(Occurrences(log, "study counter: Found 1 of 6"), 2) << log;  // found, then restored
+    EXPECT_EQ(Occurrences(log, "lantern out\n"), 1) << log;             // it went out once
+    EXPECT_NE(log.find("counter: Found 1 of 12", log.rfind("up to the attic")), std::string::npos) << log;
+
+    const vk_Image shot = StopAndLookAtScreen();
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(fresh) && Loaded(shot) && Loaded(room));
+    auto count = [](const vk_Image& image, Point from, Point to, auto&& chosen) {
+        return CountPixels(from, to, [&](int x, int y) { return chosen(Colour(image, {x, y}), Point{x, y}); }).count;
+    };
+    // The flame: bright yellow (blue, green, red) in the lantern's glass.
+    const Point glassOfTheLanternFrom{lanternFoot.x - 10, lanternFoot.y - 46};
+    const Point glassOfTheLanternTo{lanternFoot.x + 10, lanternFoot.y - 14};
+    auto flame = [](const std::array<int, 4>& c, Point) { return c[2] >= 235 && c[1] >= 170; };
+    EXPECT_GT(count(fresh, glassOfTheLanternFrom, glassOfTheLanternTo, flame), 10);
+    EXPECT_EQ(count(shot, glassOfTheLanternFrom, glassOfTheLanternTo, flame), 0);
+    // Smoke: anything over the wall above the lantern's cap.
+    auto unlikeTheRoom = [&](const std::array<int, 4>& c, Point p) { return !SameColour(c, Colour(room, p)); };
+    EXPECT_GT(count(fresh, smokeFrom, smokeTo, unlikeTheRoom), 20);
+    EXPECT_EQ(count(shot, smokeFrom, smokeTo, unlikeTheRoom), 0);
+    // The message's white letters, looked for right of the window, where no flake falls.
+    const Point lettersFrom{330, messageFrom.y};
+    auto letter = [&](const std::array<int, 4>& c, Point p) {
+        return std::min({c[0], c[1], c[2]}) >= 220 && !SameColour(c, Colour(room, p));
+    };
+    EXPECT_GT(count(fresh, lettersFrom, messageTo, letter), 100);
+    EXPECT_EQ(count(shot, lettersFrom, messageTo, letter), 0);
+    EXPECT_GT(Snowflakes(shot, room), Snowflakes(fresh, room) + 10);
+}
+
+// The whole play time in whole seconds, as the ending card says it.
+std::optional<int> TimeTaken(const std::string& log) {
+    const size_t at = log.find("ending: Time taken: ");
+    int minutes = -1, seconds = -1;
+    if (at == std::string::npos ||
+        std::sscanf(log.c_str() + at, "ending: Time taken: %d min %d s", &minutes, &seconds) != 2)
+        return std::nullopt;
+    return minutes * 60 + seconds;
+}
+
+// The play time so far, as the last room to start logged it.
+std::optional<int> PlayTimeSoFar(const std::string& log) {
+    const size_t at = log.rfind("play time so far ");
+    int seconds = -1;
+    if (at == std::string::npos || std::sscanf(log.c_str() + at, "play time so far %d s", &seconds) != 1)
+        return std::nullopt;
+    return seconds;
+}
+
+// A whole play to the ending, in real time: a new player finds the star,
+// opens the padlock, finds half the study's things and quits; back through
+// the menu's "Continue", they find the rest, and the story closes with its
+// card: what they found, the whole time they played, before quitting
+// included, and the credits. The menu then says their game is finished, and
+// "Continue" starts it again from the attic, under the same name.
+TEST_F(DemoGameTest, TheLastThingOfTheStudyClosesTheStory) {
+    constexpr std::array<Point, 6> studyThings{{studyBell, {446, 274}, {650, 444}, {560, 652}, {128, 566}, {948, 474}}};
+    fixedStep.clear();
+    PointerOffTheWindow();
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(PlayANewPlayerDownToTheStudy());
+    const auto enteringTheStudy = PlayTimeSoFar(Log());
+    ASSERT_TRUE(enteringTheStudy) << Log();
+    for (size_t thing = 0; thing < 3; ++thing) Click(studyThings[thing]);
+    ASSERT_TRUE(WaitForLog("study counter: Found 3 of 6")) << Log();
+    // Some seconds more in the study: the clock counts the frames' game time,
+    // which may fall behind on a busy machine, never ahead.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(game->Stop().has_value());
+
+    Start("menu ready, continue study");
+    Click(MenuButton(0));  // "Continue"
+    ASSERT_TRUE(WaitForLog("study ready")) << Log();
+    const auto continuing = PlayTimeSoFar(Log());
+    ASSERT_TRUE(continuing) << Log();
+    EXPECT_GE(*continuing, *enteringTheStudy + 1) << "the time played before quitting is kept";
+    for (size_t thing = 3; thing < studyThings.size(); ++thing) Click(studyThings[thing]);
+    ASSERT_TRUE(WaitForLog("the story closes")) << Log();
+    ASSERT_TRUE(WaitForLog("ending ready")) << Log();
+    const auto played = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const std::string ending = Log();
+    for (const char* line : {"ending: The End", "ending: Things found: 7 of 18", "ending: Credits",
+                             "made by the game's own art tool and dedicated to the public domain (CC0 1.0)",
+                             "ending: Fonts: made from Debian's DejaVu fonts"})
+        EXPECT_NE(ending.find(line), std::string::npos) << line << "\n" << ending;
+    const auto taken = TimeTaken(ending);
+    ASSERT_TRUE(taken) << ending;
+    EXPECT_GE(*taken, *continuing) << ending;
+    EXPECT_LE(*taken, played + 1) << ending;  // only the time played, never more
+
+    Click({512, 384});
+    ASSERT_TRUE(WaitForLog("ending over")) << Log();
+    ASSERT_TRUE(WaitForLog("menu ready, Player: Player 1 (the game is finished)")) << Log();
+    Click(MenuButton(0));  // "Start again", where "Continue" was
+    ASSERT_TRUE(WaitForLog("start again Player 1")) << Log();
+    ASSERT_TRUE(WaitForLog("attic ready")) << Log();
+    const std::string again = Log().substr(Log().rfind("start again"));
+    EXPECT_NE(again.find("counter: Found 0 of 12"), std::string::npos) << again;
+    EXPECT_NE(again.find("say intro"), std::string::npos) << again;
+    EXPECT_NE(again.find("play time so far 0 s"), std::string::npos) << again;
+    EXPECT_EQ(again.find("attic restored"), std::string::npos) << again;
+    StopAndLookAtScreen();
+    // Still the one player, under the same name.
+    const fs::path list = folder.userData / "Varnok Sample Works" / "The Lantern House" / "profile_list.json";
+    const std::string players = TempGameFolder::ReadFile(list);
+    EXPECT_EQ(Occurrences(players, "\"name\":"), 1) << players;
 }
 
 // The menu's settings are rows of clicks, each kept in the player's settings
@@ -814,6 +995,67 @@ TEST_F(DemoGameTest, ARecordedRunPlaysBackToTheSameScreenAndLog) {
     };
     EXPECT_EQ(gameLines(Log()), gameLines(playedLog));
     EXPECT_NE(gameLines(Log()).find("lock opened"), std::string::npos);
+}
+
+// A player's report, kept as they recorded it: the key let go away from the
+// padlock stays on the pointer; carried over the padlock and clicked there,
+// it opens it, and what the room then says must be the padlock's own
+// message, as after a plain drag onto it. A click brings its press and its
+// release within one frame, and each of them drops the key.
+TEST_F(DemoGameTest, TheKeyKeptInHandAndClickedOnThePadlockOpensItWithItsOwnMessage) {
+    const fs::path recording = recordings / "key_kept_then_clicked_on_lock.txt";
+    const auto [log, shot] = ReplayInTheAttic(recording, "clicked");
+    const size_t kept = log.find("key kept in hand");
+    const size_t opened = log.find("lock opened");
+    ASSERT_NE(kept, std::string::npos) << log;
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_LT(kept, opened);
+    EXPECT_EQ(log.find("key kept in hand", opened), std::string::npos) << log;
+    // The last thing the room said is the padlock's message.
+    const size_t said = log.rfind("say ");
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.substr(said, log.find('\n', said) - said), "say lock_open") << log;
+
+    // The same run with the button held from the key to the padlock: its
+    // first release and the click's press left out, it is a plain drag that
+    // drops the key on the padlock in the same frame as the click did.
+    std::ifstream in(recording);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto kind = [](const std::string& line) {
+        long long frame = 0;
+        int kind = -1;
+        return std::sscanf(line.c_str(), "input %lld %d", &frame, &kind) == 2 ? kind : -1;
+    };
+    constexpr int buttonDown = 3, buttonUp = 4;
+    const auto firstRelease = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return kind(l) == buttonUp; });
+    const auto lastPress = std::find_if(lines.rbegin(), lines.rend(), [&](auto& l) { return kind(l) == buttonDown; });
+    ASSERT_TRUE(firstRelease != lines.end() && lastPress != lines.rend());
+    ASSERT_LT(firstRelease - lines.begin(), lines.rend() - lastPress - 1);
+    lines.erase(std::prev(lastPress.base()));
+    lines.erase(firstRelease);
+    const fs::path held = folder.root / "held.txt";
+    {
+        std::ofstream out(held);
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    const auto [draggedLog, dragged] = ReplayInTheAttic(held, "dragged");
+    ASSERT_NE(draggedLog.find("lock opened"), std::string::npos) << draggedLog;
+    EXPECT_EQ(draggedLog.find("key kept in hand"), std::string::npos) << draggedLog;
+
+    // Where the message is drawn, both show the same, and it is a message:
+    // white letters where the room's picture has none.
+    const vk_Image room = LoadPicture(gameFolder / "assets/pictures/room.png");
+    ASSERT_TRUE(Loaded(shot) && Loaded(dragged) && Loaded(room));
+    int differing = 0, letters = 0;
+    for (int y = messageFrom.y; y < messageTo.y; ++y)
+        for (int x = messageFrom.x; x < messageTo.x; ++x) {
+            differing += SameColour(Colour(shot, {x, y}), Colour(dragged, {x, y})) ? 0 : 1;
+            const auto c = Colour(dragged, {x, y});
+            letters += std::min({c[0], c[1], c[2]}) >= 220 && !SameColour(c, Colour(room, {x, y})) ? 1 : 0;
+        }
+    EXPECT_GT(letters, 100);
+    EXPECT_EQ(differing, 0);
 }
 
 // A game maker's run with live reload: a module's body edited in place and

@@ -271,20 +271,25 @@ TEST_F(AnimatedArtTest, EveryFileIsWritten) {
         EXPECT_TRUE(std::filesystem::exists(folder.root / "assets" / file)) << file;
 }
 
+// ... and stays out, shown at once in a room the player comes back to.
 TEST_F(AnimatedArtTest, TheLanternBurnsInALoopAndGuttersOnce) {
     const auto lantern = ReadFrameAnimation(Read("anims/lantern.xml"));
     ASSERT_TRUE(lantern);
     auto atlas = Atlas("assets/anims/" + lantern->frameTexture);
     ASSERT_TRUE(atlas);
-    ASSERT_EQ(lantern->functions.size(), 2u);
+    ASSERT_EQ(lantern->functions.size(), 3u);
     const vk_FrameAnimFunction& burn = lantern->functions[0];
     const vk_FrameAnimFunction& gutter = lantern->functions[1];
+    const vk_FrameAnimFunction& out = lantern->functions[2];
     EXPECT_EQ(burn.name, "burn");
     EXPECT_TRUE(burn.loop);
     EXPECT_TRUE(burn.alpha);
     EXPECT_GE(burn.frames.size(), 6u);
     EXPECT_EQ(gutter.name, "gutter");
     EXPECT_FALSE(gutter.loop);
+    EXPECT_EQ(out.name, "out");
+    EXPECT_FALSE(out.loop);
+    EXPECT_EQ(out.frames, std::vector<int>{gutter.frames.back()});
     for (const auto& function : lantern->functions) {
         EXPECT_GT(function.frametime, 0);
         for (int index : function.frames) EXPECT_TRUE(atlas->FindFrame(index)) << function.name << " " << index;

@@ -57,7 +57,8 @@ struct Flame {
     float glow;  // light on the glass, 0 to about 1
 };
 
-// Six flickering frames for "burn", then two for "gutter": low, then out.
+// Six flickering frames for "burn", then two for "gutter": low, then out;
+// "out" holds the last, for a lantern that went out before the room was shown.
 constexpr Flame kFlames[] = {{1.0f, 1.0f, 0.0f, 1.0f},  {1.1f, 0.94f, 0.8f, 1.05f},  {0.94f, 1.06f, -0.7f, 0.95f},
                              {1.14f, 0.9f, 0.4f, 1.1f}, {0.9f, 1.02f, -1.0f, 0.92f}, {1.05f, 0.98f, 0.3f, 1.0f},
                              {0.5f, 0.8f, 0.5f, 0.45f}, {0.0f, 0.0f, 0.0f, 0.12f}};
@@ -156,6 +157,7 @@ bool WriteLantern(const std::filesystem::path& anims, std::string& error) {
     for (int i = 0; i < kBurnFrames; ++i) burn.frames.push_back(i);
     lantern.functions.push_back(burn);
     lantern.functions.push_back({"gutter", 180, false, false, {0, kBurnFrames, kBurnFrames + 1}});
+    lantern.functions.push_back({"out", 180, false, false, {kBurnFrames + 1}});
     return vk_WriteArtText(anims / "lantern.xml", vk_FrameAnimationXml(lantern), error);
 }
 

@@ -52,6 +52,7 @@ local function Say(key)
     ObjSet("attic_message", {text = key, alp = 1})
     -- The message fades after a while; saying something new starts again.
     ObjAnimate("attic_message", "alp", 0, 0, nil, {0, 0, 1, 5, 0, 1, 6.5, 0, 0})
+    DbgTrace("say " .. key)
 end
 
 local function UpdateCounter()
@@ -144,8 +145,14 @@ end
 function private.OnLockEnterDrag() private.overLock = true end
 function private.OnLockLeaveDrag() private.overLock = false end
 
+-- A click with the key on the pointer drops it twice: its press and its
+-- release both come within one frame, and this handler runs for each. The
+-- second drop is the same as the first: once the first has opened the padlock
+-- (and used the key up), or has kept the key in hand where it still is, the
+-- second changes nothing and says nothing.
 function private.OnKeyDrop()
-    if private.overLock and not private.lockOpen then
+    if private.lockOpen then return end
+    if private.overLock then
         private.lockOpen = true
         private.keyInBag = false
         private.progress.keyInBag = nil
@@ -173,6 +180,7 @@ function private.OnKeyDrop()
         DbgTrace("key flies back into the bag")
     else
         ObjDoNotDrop()
+        if private.keptInHand then return end
         private.keptInHand = true
         Say("key_wrong")
         DbgTrace("key kept in hand")
@@ -196,19 +204,24 @@ function private.OnDoorDown()
     if private.leaving then return end
     private.leaving = true
     vg_global.level = "study"
+    playtime.Stop()
     DbgTrace("down to the study")
     SwitchLevel("assets/levels/study", "study.Start()")
 end
 
--- The player's progress lives in the profile's game data: what was found and
--- whether the padlock is open. A level starts with empty game data, so the
--- current player's is read back first.
+-- The player's progress lives in the profile's game data: what was found,
+-- where the key is, whether the padlock is open (and with it the door, the
+-- lantern, the smoke and the weather) and whether the opening text was said.
+-- A level starts with empty game data, so the current player's is read back
+-- first, and the room comes back as the player left it.
 local function RestoreProgress()
     LoadCurrentProfile()
     vg_global.level = "attic"
     vg_global.attic = vg_global.attic or {}
     private.progress = vg_global.attic
     private.progress.found = private.progress.found or {}
+    -- The ending counts what was found of how many.
+    private.progress.total = #ITEMS
     for name in pairs(private.progress.found) do
         if ObjGet(name) and not private.found[name] then
             ObjDelete(name)
@@ -227,8 +240,25 @@ local function RestoreProgress()
         ObjSet("attic_lock", {res = "assets/pictures/lock_open"})
         ObjSet("attic_weather", {res = "assets/particles/snow"})
         private.OpenDoor()
+        -- The lantern went out long ago (public.Start shows it out): no smoke rises.
+        ObjDelete("attic_smoke")
         DbgTrace("attic restored, door open")
+        DbgTrace("attic restored, lantern out, weather snow")
     end
+    -- The play time goes on from where the player left it.
+    ModLoad("assets/shared/playtime")
+    playtime.Start("attic_scene")
+end
+
+-- The opening text is said on the player's first visit; coming back, the
+-- room is quiet (its message object holds the opening text until told).
+local function Greet()
+    if private.progress.greeted then
+        ObjSet("attic_message", {alp = 0})
+        return
+    end
+    private.progress.greeted = true
+    Say("intro")
 end
 
 -- The owl on the shelf flaps when poked, then settles and dozes on.
@@ -281,7 +311,7 @@ function public.Start()
 
     -- The lantern flickers, the windmill turns, carrying its spark on one sail,
     -- and the owl sits looking about.
-    AnimPlay("attic_lantern", "burn", "")
+    AnimPlay("attic_lantern", private.lockOpen and "out" or "burn", "")
     AnimPlay("attic_windmill", "turn", "")
     AnimAttachChildToObj("attic_windmill", "attic_windmill_spark", "sail_a")
     AnimPlay("attic_owl", "idle", "")
@@ -294,7 +324,7 @@ function public.Start()
 
     ObjAttach("attic_scene", "vg_level_internal")
     SndPlay("assets/sounds/ambience", "env", true, false, 2)
-    Say("intro")
+    Greet()
     UpdateCounter()
     -- The level takes clicks once its loading screen has gone (0.4 s).
     ObjCreate("attic_ready_timer", "timer")

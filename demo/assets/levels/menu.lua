@@ -1,7 +1,8 @@
 -- The main menu. "Continue" takes the current player back where they left
--- off; "New game" asks the new player's name (Enter makes the player and
--- starts in the attic); the players, the settings and the strategy guide are
--- rows on a panel, each row a click.
+-- off, or starts their game again once they have finished it; "New game"
+-- asks the new player's name (Enter makes the player and starts in the
+-- attic); the players, the settings and the strategy guide are rows on a
+-- panel, each row a click.
 
 local BUTTONS = {"continue", "new_game", "profiles", "settings", "guide", "quit"}
 local GUIDE = "assets/guide/guide.xml"
@@ -20,10 +21,13 @@ local function HasPlayer()
 end
 
 local function HasProgress() return HasPlayer() and vg_global.level ~= nil end
+local function HasFinished() return HasProgress() and vg_global.finished == true end
 
 local function ShowPlayer()
     if HasPlayer() then
-        ObjSet("menu_player", {text = "menu_player", param0 = GetCurrentProfile()})
+        local key = "menu_player"
+        if HasFinished() then key = "menu_player_finished" end
+        ObjSet("menu_player", {text = key, param0 = GetCurrentProfile()})
     else
         ObjSet("menu_player", {text = "menu_no_player"})
     end
@@ -40,6 +44,9 @@ local function ShowButtons(show)
         local shown = show and (button ~= "continue" or HasProgress())
         ObjSet("menu_button_" .. button, {visible = shown, input = shown})
     end
+    local continue = "menu_continue"
+    if HasFinished() then continue = "menu_start_again" end
+    ObjSet("menu_button_continue_text", {text = continue})
 end
 
 local function ClearRows()
@@ -223,7 +230,16 @@ local function Play(level)
     SwitchLevel("assets/levels/" .. level, level .. ".Start()")
 end
 
-function private.OnContinue() Play(vg_global.level) end
+-- A finished game starts again in the attic: the player keeps their name,
+-- their progress (and play time) begins anew.
+function private.OnContinue()
+    if HasFinished() then
+        vg_global = {level = "attic"}
+        SaveProfiles()
+        DbgTrace("start again " .. GetCurrentProfile())
+    end
+    Play(vg_global.level)
+end
 
 -- "Player N", the first N no player has taken.
 local function InventName()
@@ -295,6 +311,7 @@ function public.Start()
     -- The menu takes clicks once its loading screen has gone (0.4 s).
     local ready = "menu ready"
     if HasProgress() then ready = "menu ready, continue " .. vg_global.level end
+    if HasFinished() then ready = "menu ready, " .. StringGet("menu_player_finished", GetCurrentProfile()) end
     ObjCreate("menu_ready_timer", "timer")
     ObjAttach("menu_ready_timer", "menu_scene")
     ObjSet("menu_ready_timer", {time = 0.45, playing = true, endtrig = function() DbgTrace(ready) end})

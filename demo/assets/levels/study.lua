@@ -1,11 +1,13 @@
 -- The study: six more things to find, kept in the player's game data like
--- the attic's; the stair leads back up.
+-- the attic's; the stair leads back up. Once the last thing is found the
+-- story closes: the ending card follows.
 
 local ITEMS = {"study_bell", "study_cup", "study_apple", "study_gem", "study_shell", "study_leaf"}
 
 private.count = 0
 private.leaving = false
 private.hinting = false
+private.finishing = false
 private.progress = {found = {}}
 
 local function UpdateCounter()
@@ -16,6 +18,35 @@ end
 local function Say(key)
     ObjSet("study_message", {text = key, alp = 1})
     ObjAnimate("study_message", "alp", 0, 0, nil, {0, 0, 1, 5, 0, 1, 6.5, 0, 0})
+    DbgTrace("say " .. key)
+end
+
+-- The opening text is said on the player's first visit; coming back, the
+-- room is quiet (its message object holds the opening text until told).
+local function Greet()
+    if private.progress.greeted then
+        ObjSet("study_message", {alp = 0})
+        return
+    end
+    private.progress.greeted = true
+    Say("study_intro")
+end
+
+-- The last thing found closes the story: the player's game is finished (kept
+-- at once, so that the menu knows even if they quit now), the clock stops,
+-- and after a moment to see the last thing fly the ending card follows.
+function private.Finish()
+    if private.finishing then return end
+    private.finishing = true
+    private.leaving = true
+    vg_global.finished = true
+    playtime.Stop()
+    DbgTrace("the story closes")
+    ObjCreate("study_ending_timer", "timer")
+    ObjAttach("study_ending_timer", "study_scene")
+    ObjSet("study_ending_timer", {time = 3, playing = true, endtrig = function()
+        SwitchLevel("assets/levels/ending", "ending.Start()")
+    end})
 end
 
 -- A found thing flies to its name on the task panel, and the name dims.
@@ -31,7 +62,10 @@ function private.OnItemDown(params)
                                                end_trig = function() private.OnItemArrived(name) end})
     DbgTrace("found " .. name)
     UpdateCounter()
-    if private.count == #ITEMS then Say("study_all_found") end
+    if private.count == #ITEMS then
+        Say("study_all_found")
+        private.Finish()
+    end
 end
 
 local function DimTask(name) ObjSet("task_" .. name, {alp = 0.35}) end
@@ -93,6 +127,7 @@ function private.OnStairDown()
     if private.leaving then return end
     private.leaving = true
     vg_global.level = "attic"
+    playtime.Stop()
     DbgTrace("up to the attic")
     SwitchLevel("assets/levels/attic", "attic.Start()")
 end
@@ -107,6 +142,9 @@ function public.Start()
     vg_global.study = vg_global.study or {}
     private.progress = vg_global.study
     private.progress.found = private.progress.found or {}
+    private.progress.total = #ITEMS -- the ending counts what was found of how many
+    ModLoad("assets/shared/playtime")
+    playtime.Start("study_scene")
     for _, name in ipairs(ITEMS) do
         if private.progress.found[name] then
             ObjDelete(name)
@@ -123,10 +161,12 @@ function public.Start()
     ObjSet("study_closeup_view", {enddragtrig = private.OnCloseUpZoom})
     ObjAttach("study_scene", "vg_level_internal")
     SndPlay("assets/sounds/ambience", "env", true, false, 2)
-    Say("study_intro")
+    Greet()
     UpdateCounter()
     -- The level takes clicks once its loading screen has gone (0.4 s).
     ObjCreate("study_ready_timer", "timer")
     ObjAttach("study_ready_timer", "study_scene")
     ObjSet("study_ready_timer", {time = 0.45, playing = true, endtrig = function() DbgTrace("study ready") end})
+    -- Everything found already, the story closes now.
+    if private.count == #ITEMS then private.Finish() end
 end
