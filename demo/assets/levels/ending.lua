@@ -33,6 +33,8 @@ function private.OnClick()
 end
 
 function public.Start()
+    ModLoad("assets/shared/pointer")
+    pointer.Use()
     -- A level starts with empty game data: the player's is read back first.
     LoadCurrentProfile()
     ModLoad("assets/shared/playtime")

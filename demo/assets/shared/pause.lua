@@ -20,14 +20,21 @@ function public.OnKey(key)
     if key == 27 and ObjGet("pause_panel") then Show(not private.open) end
 end
 
+-- The room's play-time clock, when it keeps one, stops as the player leaves.
+local function StopClock()
+    if playtime then playtime.Stop() end
+end
+
 function private.ToMenu()
     if private.leaving then return end
     private.leaving = true
+    StopClock()
     DbgTrace("pause to the menu")
     SwitchLevel("assets/levels/menu", "menu.Start()")
 end
 
 function private.Quit()
+    StopClock()
     DbgTrace("quit")
     Quit()
 end
