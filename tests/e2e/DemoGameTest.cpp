@@ -1203,7 +1203,7 @@ TEST_F(DemoGameTest, TheKeyFliesIntoTheBagAndIsDraggedOutOfItOntoTheLock) {
 TEST_F(DemoGameTest, TheStudysHintTaskPanelAndCloseUp) {
     constexpr Point hintButton{150, 734};
     constexpr Point globe{300, 465};
-    constexpr Point closeUpBack{900, 60};
+    constexpr Point closeUpBack{512, 720};  // at the bottom: the corner holds the pause button
     startLevel = "assets/levels/study";
     Start("study ready");
     Click(hintButton);

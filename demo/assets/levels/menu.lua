@@ -104,7 +104,7 @@ local function ShowPanel(screen)
     ShowButtons(screen == "main")
     -- The guide's page, with its picture, needs a taller panel than the others.
     local guide = screen == "guide"
-    ObjSet("menu_panel", {visible = screen ~= "main", scale_y = guide and 1.3 or 1, pos_y = guide and 482 or 470})
+    ObjSet("menu_panel", {visible = screen ~= "main", scale_y = guide and 1.25 or 1, pos_y = guide and 486 or 470})
     ShowPlayer()
     if screen ~= "main" then DbgTrace("menu " .. screen) end
     if screen == "settings" then private.SettingsRows()
@@ -193,7 +193,7 @@ local function GuidePages()
 end
 
 -- A guide page's picture, a small copy of the room, below its heading.
-local GUIDE_PICTURE_WIDTH, GUIDE_PICTURE_HEIGHT = 240, 180
+local GUIDE_PICTURE_WIDTH, GUIDE_PICTURE_HEIGHT = 224, 168
 
 local function AddPicture(src)
     local name = NewRowObject("spr")
@@ -211,7 +211,7 @@ function private.GuideRows()
     if private.page > #pages then private.page = 1 end
     local page = pages[private.page]
     -- The guide's page is taller than the other panels: it starts higher up.
-    private.y = ROWS_TOP - 62
+    private.y = ROWS_TOP - 52
     AddRow("guide_page", page.header, nil)
     table.sort(page.images, function(a, b) return (a.position or 0) < (b.position or 0) end)
     for _, image in ipairs(page.images) do AddPicture(image.src) end
