@@ -29,6 +29,11 @@ void vk_InputRecorder::Input(int64_t frame, const vk_InputEvent& event) {
                  static_cast<double>(event.y), static_cast<unsigned>(event.flag));
 }
 
+void vk_InputRecorder::DisplaySwitch(int64_t frame) {
+    if (!file) return;
+    std::fprintf(file.get(), "altenter %lld\n", static_cast<long long>(frame));
+}
+
 void vk_InputRecorder::Frame(int64_t frame, const vk_FrameTime& frameTime) {
     if (!file) return;
     std::fprintf(file.get(), "frame %lld %a %a %a\n", static_cast<long long>(frame),
@@ -66,7 +71,9 @@ bool vk_InputReplay::Load(const std::string& path) {
             event.x = static_cast<float>(x);
             event.y = static_cast<float>(y);
             event.flag = static_cast<uint8_t>(flag);
-            pending.inputs.push_back(event);
+            pending.steps.push_back({false, event});
+        } else if (std::sscanf(line.c_str(), "altenter %lld", &frame) == 1 && frame == expected) {
+            pending.steps.push_back({true, {}});
         } else if (std::sscanf(line.c_str(), "frame %lld %la %la %la", &frame, &step, &rawStep, &time) == 4 &&
                    frame == expected && Usable(static_cast<float>(step)) && step >= 0.0 &&
                    Usable(static_cast<float>(rawStep)) && rawStep >= 0.0 && Usable(static_cast<float>(time))) {

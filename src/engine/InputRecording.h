@@ -6,7 +6,12 @@
 // exactly what the player saw. The file is text, one record a line:
 //
 //   input <frame> <kind> <code> <value> <x> <y> <flag>
+//   altenter <frame>                           (the display mode switched)
 //   frame <frame> <step> <raw step> <time>     (as exact hexadecimal floats)
+//
+// Alt+Enter switches the display mode before any input event is made of it;
+// it is written down in its place among the inputs, so that a replay runs in
+// the modes the player's run did.
 
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +27,7 @@ public:
     // False, with one log line, when the file cannot be made.
     bool Open(const std::string& path);
     void Input(int64_t frame, const vk_InputEvent& event);
+    void DisplaySwitch(int64_t frame);
     void Frame(int64_t frame, const vk_FrameTime& frameTime);
 
 private:
@@ -33,8 +39,14 @@ private:
 
 class vk_InputReplay {
 public:
+    // One thing that happens before a frame: an input event, or a display
+    // switch (Alt+Enter).
+    struct Step {
+        bool displaySwitch = false;
+        vk_InputEvent input;
+    };
     struct Frame {
-        std::vector<vk_InputEvent> inputs;  // delivered before the frame runs
+        std::vector<Step> steps;  // in order, before the frame runs
         vk_FrameTime frameTime;
     };
 

@@ -199,7 +199,12 @@ void Varnok_Impl::ReplayLoop(int64_t& framesThisRun) {
         if (quit) return;
         const vk_InputReplay::Frame* frame = replay->Next();
         if (!frame) return;  // the recording has ended, and so does the run
-        for (const vk_InputEvent& input : frame->inputs) DeliverInput(input);
+        for (const vk_InputReplay::Step& step : frame->steps) {
+            if (step.displaySwitch)
+                SwitchDisplayMode();
+            else
+                DeliverInput(step.input);
+        }
         RunFrame(frame->frameTime, static_cast<double>(frame->frameTime.time) * 1000.0);
         if (automation.frameLimit > 0 && ++framesThisRun >= automation.frameLimit) return;
     }
@@ -258,15 +263,9 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
             if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(true);
             NotifyLoseFocus();
             return;
-        case vk_WindowEventType::AltEnter: {
-            const bool switched = SetFullscreen(!fullscreen);
-            if (vk_Mediator* mediator = GetMediator()) {
-                vk_DataTable payload;
-                mediator->Send(msg::Event_AltEnterToggled, &payload);
-            }
-            if (switched) NotifyDeviceRestored();
+        case vk_WindowEventType::AltEnter:
+            SwitchDisplayMode();
             return;
-        }
         case vk_WindowEventType::KeyDown:
         case vk_WindowEventType::KeyUp:
         case vk_WindowEventType::AltKey:
@@ -309,6 +308,16 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
             return;
     }
     DeliverInput(input);
+}
+
+void Varnok_Impl::SwitchDisplayMode() {
+    if (recorder) recorder->DisplaySwitch(framesRun + 1);
+    const bool switched = SetFullscreen(!fullscreen);
+    if (vk_Mediator* mediator = GetMediator()) {
+        vk_DataTable payload;
+        mediator->Send(msg::Event_AltEnterToggled, &payload);
+    }
+    if (switched) NotifyDeviceRestored();
 }
 
 void Varnok_Impl::DeliverInput(const vk_InputEvent& input) {

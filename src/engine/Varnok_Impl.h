@@ -77,6 +77,9 @@ private:
     void RunFrame(const vk_FrameTime& frameTime, double now);
     // One input event into the game (and into the recording).
     void DeliverInput(const vk_InputEvent& input);
+    // Alt+Enter: full screen or window, as the player switches it (and as a
+    // recording of their run switches it again).
+    void SwitchDisplayMode();
     // The frames of a recording instead of the window's input and clock.
     void ReplayLoop(int64_t& framesThisRun);
     void WriteScreenshot();

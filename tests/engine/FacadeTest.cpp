@@ -317,10 +317,15 @@ TEST_F(FacadeTest, ARecordedRunPlaysBackWithTheSameInputsAndSteps) {
     window->events.push_back({vk_WindowEventType::ButtonDown, 0, 100.0f, 200.0f});
     window->events.push_back({vk_WindowEventType::Character, 'x', 0.0f, 0.0f});
     std::vector<size_t> inputsSeen, inputsSeenAgain;  // inputs received by each frame
+    std::vector<bool> fullScreen, fullScreenAgain;    // the display mode of each frame
     app.onProcess = [&] {
         inputsSeen.push_back(app.inputs.size());
-        // Inputs arriving between frames: a release during the second.
-        if (app.frames.size() == 2) window->events.push_back({vk_WindowEventType::ButtonUp, 0, 110.0f, 205.0f});
+        fullScreen.push_back(facade->IsFullscreen());
+        // Inputs arriving between frames: a release and Alt+Enter during the second.
+        if (app.frames.size() == 2) {
+            window->events.push_back({vk_WindowEventType::ButtonUp, 0, 110.0f, 205.0f});
+            window->events.push_back({vk_WindowEventType::AltEnter, 0, 0.0f, 0.0f});
+        }
     };
     window->tickGranularity = 7.0;  // uneven real steps
     vk_Automation record;
@@ -333,10 +338,13 @@ TEST_F(FacadeTest, ARecordedRunPlaysBackWithTheSameInputsAndSteps) {
 
     std::vector<std::string> replayJournal;
     ProbeApplication replayed{replayJournal, "replay"};
-    replayed.onProcess = [&] { inputsSeenAgain.push_back(replayed.inputs.size()); };
     auto system = std::make_unique<FakeWindowSystem>();
     system->events.push_back({vk_WindowEventType::ButtonDown, 0, 5.0f, 5.0f});  // not played: the recording is the input
     Varnok_Impl second(std::move(system), &config);
+    replayed.onProcess = [&] {
+        inputsSeenAgain.push_back(replayed.inputs.size());
+        fullScreenAgain.push_back(second.IsFullscreen());
+    };
     vk_Automation replay;
     replay.replayPath = recording;
     second.SetAutomation(replay);
@@ -349,6 +357,10 @@ TEST_F(FacadeTest, ARecordedRunPlaysBackWithTheSameInputsAndSteps) {
     }
     EXPECT_EQ(inputsSeen, (std::vector<size_t>{3, 3, 4, 4}));
     EXPECT_EQ(inputsSeenAgain, inputsSeen);
+    // The replay switches the display mode where the player did.
+    EXPECT_EQ(fullScreen, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(fullScreenAgain, fullScreen);
+    EXPECT_NE(TempGameFolder::ReadFile(recording).find("\naltenter 3\n"), std::string::npos);
     ASSERT_EQ(replayed.inputs.size(), app.inputs.size());
     for (size_t i = 0; i < app.inputs.size(); ++i) {
         EXPECT_EQ(replayed.inputs[i].kind, app.inputs[i].kind) << i;
