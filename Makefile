@@ -4,11 +4,12 @@ SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR     ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+SOAK_MINUTES ?= 30
 GENERATOR    := -G Ninja
 # Windowed tests need an X display: every test run gets its own virtual one.
 XVFB         := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps build test test-sanitize bench bench-smoke fuzz-smoke demo clean
+.PHONY: all deps build test test-sanitize soak bench bench-smoke fuzz-smoke demo clean
 
 all: build
 
@@ -27,6 +28,17 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(SANITIZE_DIR) -L unit --output-on-failure -j $(JOBS)
+
+# Random play for SOAK_MINUTES minutes with the sanitizer build's game (leaks
+# of the system's graphics libraries at exit are not the game's: leak checks
+# stay with the unit tests), then the memory over a long run and many level
+# switches with the regular build.
+soak: build
+	@cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS) --target demo_game
+	@VARNOK_SOAK_MINUTES=$(SOAK_MINUTES) VARNOK_RANDOM_GAME=$(abspath $(SANITIZE_DIR))/demo-game \
+		ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		$(BUILD_DIR)/tests/random_play_tests --gtest_filter='RandomPlayTest.Soak*:RandomPlayTest.Memory*'
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; $(XVFB) $$b || exit 1; done

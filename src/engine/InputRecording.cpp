@@ -71,9 +71,12 @@ bool vk_InputReplay::Load(const std::string& path) {
             event.x = static_cast<float>(x);
             event.y = static_cast<float>(y);
             event.flag = static_cast<uint8_t>(flag);
-            pending.steps.push_back({false, event});
+            pending.steps.push_back({Step::Kind::Input, event});
         } else if (std::sscanf(line.c_str(), "altenter %lld", &frame) == 1 && frame == expected) {
-            pending.steps.push_back({true, {}});
+            pending.steps.push_back({Step::Kind::DisplaySwitch, {}});
+        } else if (std::sscanf(line.c_str(), "focus %lld %d", &frame, &value) == 2 && frame == expected &&
+                   (value == 0 || value == 1)) {
+            pending.steps.push_back({value == 1 ? Step::Kind::FocusGained : Step::Kind::FocusLost, {}});
         } else if (std::sscanf(line.c_str(), "frame %lld %la %la %la", &frame, &step, &rawStep, &time) == 4 &&
                    frame == expected && Usable(static_cast<float>(step)) && step >= 0.0 &&
                    Usable(static_cast<float>(rawStep)) && rawStep >= 0.0 && Usable(static_cast<float>(time))) {

@@ -7,11 +7,14 @@
 //
 //   input <frame> <kind> <code> <value> <x> <y> <flag>
 //   altenter <frame>                           (the display mode switched)
+//   focus <frame> <0 lost | 1 gained>          (only read: see below)
 //   frame <frame> <step> <raw step> <time>     (as exact hexadecimal floats)
 //
 // Alt+Enter switches the display mode before any input event is made of it;
 // it is written down in its place among the inputs, so that a replay runs in
-// the modes the player's run did.
+// the modes the player's run did. The window's focus belongs to the desktop,
+// not to the player's input, and is not written down; a recording made by a
+// tool (a random player) may still hold focus changes, and a replay makes them.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,11 +42,11 @@ private:
 
 class vk_InputReplay {
 public:
-    // One thing that happens before a frame: an input event, or a display
-    // switch (Alt+Enter).
+    // One thing that happens before a frame.
     struct Step {
-        bool displaySwitch = false;
-        vk_InputEvent input;
+        enum class Kind { Input, DisplaySwitch, FocusLost, FocusGained };
+        Kind kind = Kind::Input;
+        vk_InputEvent input;  // for Input
     };
     struct Frame {
         std::vector<Step> steps;  // in order, before the frame runs

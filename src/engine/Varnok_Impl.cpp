@@ -200,10 +200,20 @@ void Varnok_Impl::ReplayLoop(int64_t& framesThisRun) {
         const vk_InputReplay::Frame* frame = replay->Next();
         if (!frame) return;  // the recording has ended, and so does the run
         for (const vk_InputReplay::Step& step : frame->steps) {
-            if (step.displaySwitch)
-                SwitchDisplayMode();
-            else
-                DeliverInput(step.input);
+            switch (step.kind) {
+                case vk_InputReplay::Step::Kind::Input:
+                    DeliverInput(step.input);
+                    break;
+                case vk_InputReplay::Step::Kind::DisplaySwitch:
+                    SwitchDisplayMode();
+                    break;
+                case vk_InputReplay::Step::Kind::FocusLost:
+                    ChangeFocus(false);
+                    break;
+                case vk_InputReplay::Step::Kind::FocusGained:
+                    ChangeFocus(true);
+                    break;
+            }
         }
         RunFrame(frame->frameTime, static_cast<double>(frame->frameTime.time) * 1000.0);
         if (automation.frameLimit > 0 && ++framesThisRun >= automation.frameLimit) return;
@@ -256,12 +266,10 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
     vk_InputEvent input;
     switch (event.type) {
         case vk_WindowEventType::FocusGained:
-            NotifyGainFocus();
-            if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(false);
+            ChangeFocus(true);
             return;
         case vk_WindowEventType::FocusLost:
-            if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(true);
-            NotifyLoseFocus();
+            ChangeFocus(false);
             return;
         case vk_WindowEventType::AltEnter:
             SwitchDisplayMode();
@@ -308,6 +316,16 @@ void Varnok_Impl::HandleWindowEvent(const vk_WindowEvent& event) {
             return;
     }
     DeliverInput(input);
+}
+
+void Varnok_Impl::ChangeFocus(bool gained) {
+    if (gained) {
+        NotifyGainFocus();
+        if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(false);
+    } else {
+        if (vk_SoundHub* sounds = GetSoundHub()) sounds->PauseAll(true);
+        NotifyLoseFocus();
+    }
 }
 
 void Varnok_Impl::SwitchDisplayMode() {

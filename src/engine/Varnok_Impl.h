@@ -80,6 +80,8 @@ private:
     // Alt+Enter: full screen or window, as the player switches it (and as a
     // recording of their run switches it again).
     void SwitchDisplayMode();
+    // The window gained or lost the keyboard focus: the sounds and the game pause with it.
+    void ChangeFocus(bool gained);
     // The frames of a recording instead of the window's input and clock.
     void ReplayLoop(int64_t& framesThisRun);
     void WriteScreenshot();

@@ -370,6 +370,27 @@ TEST_F(FacadeTest, ARecordedRunPlaysBackWithTheSameInputsAndSteps) {
     }
 }
 
+// A tool's recording may hold focus changes; the replay makes them in their
+// place, between the inputs of their frame.
+TEST_F(FacadeTest, AReplayMakesTheFocusChangesARecordingHolds) {
+    folder.Write("run.txt",
+                 "frame 1 0x1p-6 0x1p-6 0x1p-6\n"
+                 "input 2 7 0 7864320 0x0p+0 0x0p+0 0\n"
+                 "focus 2 0\n"
+                 "input 2 7 0 7864320 0x0p+0 0x0p+0 0\n"
+                 "frame 2 0x1p-6 0x1p-6 0x1p-5\n"
+                 "focus 3 1\n"
+                 "frame 3 0x1p-6 0x1p-6 0x1.8p-5\n");
+    std::vector<std::string> seen;  // what the application saw, in order
+    app.onFocus = [&] { seen.push_back(journal.back() + " after " + std::to_string(app.inputs.size())); };
+    vk_Automation replay;
+    replay.replayPath = (folder.root / "run.txt").string();
+    facade->SetAutomation(replay);
+    facade->Run(&app);
+    EXPECT_EQ(app.frames.size(), 3u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"app.OnLoseFocus after 1", "app.OnGainFocus after 2"}));
+}
+
 TEST_F(FacadeTest, ARecordingThatCannotBeReadSaysSoAndTheGameRunsOnItsWindow) {
     folder.Write("run.txt", "frame 1 nonsense\ninput 9 3 0 0 0x1p+0 0x1p+0 0\n");
     vk_Automation replay;
