@@ -213,6 +213,10 @@ public:
                     result.problems.push_back(std::string("standard error holds \"") + fault + "\": " + errors.substr(0, 2000));
         }
         const std::string log = ReadText(SaveFolder() / "logfile.txt");
+        // A game that found another copy on its display ends at once without a
+        // word: every run has a display of its own, and must have written a log.
+        if (log.find("GetApplicationInfo") == std::string::npos)
+            result.problems.push_back("the run wrote no log of its own");
         for (const char* fault : kFaults)
             if (!killAt && log.find(fault) != std::string::npos)
                 result.problems.push_back(std::string("the log holds \"") + fault + "\"");
