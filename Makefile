@@ -2,6 +2,7 @@
 BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR     ?= build-fuzz
+WINDOWS_DIR  ?= build-windows
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SOAK_MINUTES ?= 30
@@ -9,7 +10,8 @@ GENERATOR    := -G Ninja
 # Windowed tests need an X display: every test run gets its own virtual one.
 XVFB         := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps build test test-sanitize soak bench bench-smoke fuzz-smoke demo clean
+.PHONY: all deps build test test-sanitize soak bench bench-smoke fuzz-smoke demo clean \
+	windows-deps build-windows test-windows windows
 
 all: build
 
@@ -20,8 +22,37 @@ build: deps
 	@cmake -S . -B $(BUILD_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The Windows tests run wherever Wine is installed (scripts/install-deps
+# installs it); without it they are skipped, and said to be.
 test: build
-	@$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE wine
+	@if command -v wine >/dev/null 2>&1 && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then \
+		$(MAKE) --no-print-directory test-windows; \
+	else echo "test: the Windows tests are skipped: Wine or the mingw-w64 toolchain is not installed"; fi
+
+# Windows: the libraries built once from Debian's source packages into a
+# cache outside the tree, the engine and its unit tests cross-built against
+# them, the tests run under Wine, and the sample game staged as a Windows
+# game folder in build/windows (content from the Linux build).
+windows-deps: deps
+	@scripts/build-deps windows >/dev/null
+
+build-windows: windows-deps build
+	@cmake -S . -B $(WINDOWS_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/windows.toolchain.cmake) \
+		-DVARNOK_DEPS_PREFIX=$$(scripts/build-deps windows --print-prefix) \
+		-DVARNOK_HOST_BUILD_DIR=$(abspath $(BUILD_DIR)) >/dev/null
+	@cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+windows: build-windows
+	@scripts/stage-windows $(WINDOWS_DIR) $(BUILD_DIR)/demo-game $$(scripts/build-deps windows --print-prefix) build/windows
+
+# The end-to-end tests of the staged folder are built by the Linux build and
+# bring their own X server and Wine prefix.
+test-windows: windows
+	@WINEPREFIX=$(abspath $(WINDOWS_DIR))/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+		$(XVFB) ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+	@ctest --test-dir $(BUILD_DIR) -L wine --output-on-failure
 
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVARNOK_SANITIZE=ON >/dev/null
@@ -59,4 +90,4 @@ demo: build
 	@scripts/run-demo $(BUILD_DIR)/demo-game
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)

@@ -1,15 +1,11 @@
 #include "assets/DataProvider.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "assets/FileManager.h"
+#include "foundation/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -29,11 +25,6 @@ std::string RealPath(const std::string& folder, const std::string& rest) {
     return joined.size() > vk_maxRealPath ? std::string() : joined;
 }
 
-bool IsRegularFile(const std::string& realPath) {
-    struct stat status {};
-    return ::stat(realPath.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 }  // namespace
 
 // ---- loose asset folder -------------------------------------------------------
@@ -43,24 +34,24 @@ std::string vk_DataProviderBase::ResolvePath(const std::string& path) const {
     std::error_code error;
     const fs::path current = fs::current_path(error);
     if (error) return {};
-    return RealPath(current.string(), path);
+    return RealPath(vk_PathText(current), path);
 }
 
 bool vk_DataProviderBase::Exists(const std::string& path) const {
     const std::string real = ResolvePath(path);
     std::error_code error;
-    return !real.empty() && fs::exists(real, error);
+    return !real.empty() && fs::exists(vk_Path(real), error);
 }
 
 bool vk_DataProviderBase::ReadAll(const std::string& path, std::string& bytes) const {
     bytes.clear();
     if (!Exists(path)) return false;
     // Only regular files: a folder opens on some systems and reports nonsense sizes.
-    if (!IsRegularFile(ResolvePath(path))) return false;
+    if (!vk_IsRegularFile(ResolvePath(path))) return false;
     vk_FileHandle file = OpenForRead(path);
     if (!file) return false;
-    if (fseeko(file.get(), 0, SEEK_END) != 0) return false;
-    const off_t size = ftello(file.get());
+    if (!vk_SeekFile(file.get(), 0, SEEK_END)) return false;
+    const int64_t size = vk_TellFile(file.get());
     if (size <= 0) return false;  // an empty file counts as absent
     bytes.resize(static_cast<size_t>(size));
     std::rewind(file.get());
@@ -89,18 +80,14 @@ bool vk_DataProviderBase::Remove(const std::string&) { return false; }
 vk_FileHandle vk_DataProviderBase::OpenForRead(const std::string& path) const {
     const std::string real = ResolvePath(path);
     if (real.empty()) return nullptr;
-    return vk_FileHandle(std::fopen(real.c_str(), "rb"));
+    return vk_FileHandle(vk_OpenFile(real, "rb"));
 }
 
 vk_FileHandle vk_DataProviderBase::OpenForWrite(const std::string&, bool) const { return nullptr; }
 
 // ---- per-user save folder -----------------------------------------------------
 
-std::string vk_DataProviderSave::UserDataFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/') return data;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
-    return {};
-}
+std::string vk_DataProviderSave::UserDataFolder() { return vk_UserDataFolder(); }
 
 std::string vk_DataProviderSave::ResolvePath(const std::string& path) const {
     if (!StartsWith(path, "save")) return {};
@@ -115,7 +102,7 @@ std::string vk_DataProviderSave::ResolvePath(const std::string& path) const {
     static std::set<std::string> created;
     if (created.insert(gameFolder).second) {
         std::error_code ignored;
-        fs::create_directories(gameFolder, ignored);
+        fs::create_directories(vk_Path(gameFolder), ignored);
     }
     return RealPath(gameFolder, path.size() > 5 ? path.substr(5) : std::string());
 }
@@ -123,7 +110,7 @@ std::string vk_DataProviderSave::ResolvePath(const std::string& path) const {
 vk_FileHandle vk_DataProviderSave::OpenForWrite(const std::string& path, bool append) const {
     const std::string real = ResolvePath(path);
     if (real.empty()) return nullptr;
-    return vk_FileHandle(std::fopen(real.c_str(), append ? "ab" : "wb"));
+    return vk_FileHandle(vk_OpenFile(real, append ? "ab" : "wb"));
 }
 
 namespace {
@@ -146,24 +133,19 @@ bool vk_DataProviderSave::WriteAll(const std::string& path, const std::string& b
     const std::string real = ResolvePath(path);
     if (real.empty()) return false;
     const std::string temporary = real + ".vktmp";
-    vk_FileHandle file(std::fopen(temporary.c_str(), "wb"));
+    vk_FileHandle file(vk_OpenFile(temporary, "wb"));
     if (!file) return false;
-    const bool written = WriteWhole(file.get(), bytes) && ::fsync(fileno(file.get())) == 0;
+    const bool written = WriteWhole(file.get(), bytes) && vk_SyncFile(file.get());
     const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), real.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    if (!written || !closed || !vk_ReplaceFile(temporary, real)) {
+        vk_RemoveFile(temporary);
         return false;
-    }
-    const std::string folder = fs::path(real).parent_path().string();
-    if (const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY); directory >= 0) {
-        ::fsync(directory);  // make the new name itself durable
-        ::close(directory);
     }
     return true;
 }
 
 bool vk_DataProviderSave::Remove(const std::string& path) {
     const std::string real = ResolvePath(path);
-    if (!real.empty()) std::remove(real.c_str());
+    if (!real.empty()) vk_RemoveFile(real);
     return true;
 }

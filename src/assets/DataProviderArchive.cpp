@@ -8,6 +8,7 @@
 
 #include "assets/FileManager.h"
 #include "assets/ZipCipher.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 
 std::string vk_LowerCase(std::string text) {
@@ -33,13 +34,13 @@ uLong ReadFile(voidpf, voidpf stream, void* buffer, uLong size) {
 
 uLong WriteFile(voidpf, voidpf, const void*, uLong) { return 0; }
 
-ZPOS64_T TellFile(voidpf, voidpf stream) { return static_cast<ZPOS64_T>(ftello(static_cast<FILE*>(stream))); }
+ZPOS64_T TellFile(voidpf, voidpf stream) { return static_cast<ZPOS64_T>(vk_TellFile(static_cast<FILE*>(stream))); }
 
 long SeekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     int whence = SEEK_SET;
     if (origin == ZLIB_FILEFUNC_SEEK_CUR) whence = SEEK_CUR;
     if (origin == ZLIB_FILEFUNC_SEEK_END) whence = SEEK_END;
-    return fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+    return vk_SeekFile(static_cast<FILE*>(stream), static_cast<int64_t>(offset), whence) ? 0 : -1;
 }
 
 int CloseFile(voidpf, voidpf stream) { return std::fclose(static_cast<FILE*>(stream)); }

@@ -12,7 +12,7 @@
 
 inline float vk_XmlFloat(const tinyxml2::XMLElement& element, const char* attribute, float fallback = 0.0f) {
     const char* text = element.Attribute(attribute);
-    return text ? vk_NarrowToFloat(std::atof(text)) : fallback;
+    return text ? vk_NarrowToFloat(std::strtod(text, nullptr)) : fallback;
 }
 
 inline int32_t vk_XmlInt(const tinyxml2::XMLElement& element, const char* attribute, int32_t fallback = 0) {

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/FileSystem.h"
+
 int vk_EnterGameFolder() {
+    const std::string executable = vk_ExecutablePath();
+    if (executable.empty()) return static_cast<int>(std::errc::no_such_file_or_directory);
     std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) std::filesystem::current_path(executable.parent_path(), error);
+    std::filesystem::current_path(vk_Path(executable).parent_path(), error);
     return error.value();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 
 namespace {
@@ -13,7 +14,8 @@ bool Usable(float value) { return std::isfinite(value); }
 }  // namespace
 
 bool vk_InputRecorder::Open(const std::string& path) {
-    file.reset(std::fopen(path.c_str(), "w"));
+    // Binary: the same bytes on every system, a recording made on one replays on another.
+    file.reset(vk_OpenFile(path, "wb"));
     if (!file) {
         LogMessage("Error: the input recording %s cannot be written.", path.c_str());
         return false;
@@ -44,7 +46,7 @@ void vk_InputRecorder::Frame(int64_t frame, const vk_FrameTime& frameTime) {
 }
 
 bool vk_InputReplay::Load(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(vk_Path(path));
     if (!in) {
         LogMessage("Error: the input recording %s cannot be read.", path.c_str());
         return false;

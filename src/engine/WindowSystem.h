@@ -82,6 +82,20 @@ public:
     // it could not be handed over. Callers vet the address: it reaches the
     // program as one argument, never through a shell.
     virtual bool OpenUrl(const std::string& url) = 0;
+    // Desktop settings a game may change on the player's request: the
+    // wallpaper (a picture file) and the screen saver (a screen-saver
+    // program). Desktops without a settled place for them answer false to
+    // Has..., and nothing is copied or changed.
+    virtual bool HasDesktopSettings() const { return false; }
+    // False, with `error` set, when the desktop refused.
+    virtual bool SetWallpaper(const std::string& /*picture*/, std::string& error) {
+        error = "not on this platform";
+        return false;
+    }
+    virtual bool SetScreensaver(const std::string& /*program*/, std::string& error) {
+        error = "not on this platform";
+        return false;
+    }
 
 protected:
     // Shows the box and returns when it is closed; false when none could be shown.

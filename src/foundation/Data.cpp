@@ -70,7 +70,8 @@ std::string vk_DataFloat::GetString() const {
 
 int32_t vk_DataString::GetInt() const { return vk_Atoi(value); }
 
-float vk_DataString::GetFloat() const { return vk_NarrowToFloat(std::atof(value.c_str())); }
+// strtod, which atof is defined as: every target's C99 reading, "inf" and "nan" included.
+float vk_DataString::GetFloat() const { return vk_NarrowToFloat(std::strtod(value.c_str(), nullptr)); }
 
 // ---- array ------------------------------------------------------------------
 

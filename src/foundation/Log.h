@@ -5,7 +5,12 @@
 
 #include <string>
 
-void LogMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The compiler checks the format against the C99 printf the build links
+// (the build names another archetype where the system's own differs).
+#ifndef VARNOK_PRINTF_FORMAT
+#define VARNOK_PRINTF_FORMAT printf
+#endif
+void LogMessage(const char* format, ...) __attribute__((format(VARNOK_PRINTF_FORMAT, 1, 2)));
 
 // Broadcasts and echoes a line that is already formatted.
 void LogLine(const std::string& text);

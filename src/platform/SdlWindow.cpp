@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/NativeWindows.h"
+
 vk_PresentRect vk_PresentRect::Fit(int32_t backWidth, int32_t backHeight, int32_t outWidth, int32_t outHeight) {
     vk_PresentRect rect;
     if (backWidth <= 0 || backHeight <= 0 || outWidth <= 0 || outHeight <= 0) return rect;
@@ -32,11 +34,7 @@ void vk_PresentRect::ToBackBuffer(float outX, float outY, int32_t backWidth, int
 }
 
 std::shared_ptr<vk_SdlVideo> vk_SdlVideo::Open(std::string& error) {
-    // SDL names the X11 class (WM_CLASS) of its windows after this variable, read when video starts.
-    setenv("SDL_VIDEO_X11_WMCLASS", vk_windowClassName, 1);
-    // X11 (XWayland on Wayland desktops), where the class and the single-instance lookup live; without a
-    // display there is no window rather than an invisible off-screen one. SDL_VIDEODRIVER still overrides.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+    vk_NativePrepareVideo(vk_windowClassName);
     // The X server now and then refuses a connection made just as another client disconnects; a moment
     // later it accepts it.
     for (int attempt = 0; attempt < vk_displayAttempts; ++attempt) {

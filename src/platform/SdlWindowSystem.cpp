@@ -3,11 +3,8 @@
 #include <algorithm>
 
 #include "platform/GlDevice.h"
+#include "platform/NativeWindows.h"
 #include "platform/SdlWindow.h"
-#include "platform/X11Windows.h"
-
-// Last: it brings the X11 headers and their macros.
-#include <SDL_syswm.h>
 
 vk_SdlWindowSystem::vk_SdlWindowSystem() : startCounter(SDL_GetPerformanceCounter()) {}
 
@@ -24,17 +21,27 @@ bool vk_SdlWindowSystem::ShowModalErrorBox(const std::string& text, const std::s
 }
 
 bool vk_SdlWindowSystem::RaiseExistingWindow(const std::string& className, const std::string& title) {
-    return vk_RaiseX11Window(className, title);
+    return vk_NativeRaiseWindow(className, title);
 }
 
-// SDL starts the desktop's opener (xdg-open) itself, with the address as its
-// one argument: no shell ever reads it.
+// SDL hands the address to the desktop's opener (xdg-open, the shell's open
+// verb) as its one argument: no command line is ever read.
 bool vk_SdlWindowSystem::OpenUrl(const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; }
+
+bool vk_SdlWindowSystem::HasDesktopSettings() const { return vk_NativeHasDesktopSettings(); }
+
+bool vk_SdlWindowSystem::SetWallpaper(const std::string& picture, std::string& error) {
+    return vk_NativeSetWallpaper(picture, error);
+}
+
+bool vk_SdlWindowSystem::SetScreensaver(const std::string& program, std::string& error) {
+    return vk_NativeSetScreensaver(program, error);
+}
 
 bool vk_SdlWindowSystem::OpenVideo() {
     if (!video) {
         video = vk_SdlVideo::Open(videoError);
-        if (video) vk_X11EndOnLostDisplay();
+        if (video) vk_NativeVideoStarted();
     }
     return video != nullptr;
 }
@@ -46,7 +53,7 @@ bool vk_SdlWindowSystem::CreateMainWindow(const vk_WindowParams& params) {
     if (!window) return false;
     translator.emplace(window->GetId());
     SDL_StartTextInput();
-    if (params.fullscreen) PlaceWithoutWindowManager(params);
+    vk_NativeStyleWindow(window->Get(), params, true);
     return true;
 }
 
@@ -62,23 +69,7 @@ void vk_SdlWindowSystem::RestyleWindow(const vk_WindowParams& params) {
         SDL_SetWindowSize(sdlWindow, params.width, params.height);
         SDL_SetWindowPosition(sdlWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    PlaceWithoutWindowManager(params);
-}
-
-// SDL asks the window manager for full screen. Where none answers (a bare or virtual X server) the
-// request is lost and the window would keep its old place: put it where it belongs ourselves.
-void vk_SdlWindowSystem::PlaceWithoutWindowManager(const vk_WindowParams& params) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->Get(), &info) || info.subsystem != SDL_SYSWM_X11) return;
-    if (vk_X11WindowManagerDoesFullscreen(info.info.x11.display)) return;
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window->Get())), &bounds) != 0) return;
-    if (params.fullscreen)
-        vk_X11PlaceWindow(info.info.x11.display, info.info.x11.window, bounds.x, bounds.y, bounds.w, bounds.h);
-    else
-        vk_X11PlaceWindow(info.info.x11.display, info.info.x11.window, bounds.x + (bounds.w - params.width) / 2,
-                          bounds.y + (bounds.h - params.height) / 2, params.width, params.height);
+    vk_NativeStyleWindow(sdlWindow, params, false);
 }
 
 std::unique_ptr<vk_GraphicsDevice> vk_SdlWindowSystem::CreateDevice(const vk_WindowParams& params,
@@ -176,24 +167,11 @@ vk_Resolution vk_SdlWindowSystem::GetLargestResolution() {
 }
 
 bool vk_SdlWindowSystem::GetWindowSize(int32_t& width, int32_t& height) const {
-    if (!window) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    // What is on the screen, which is not always what SDL asked for.
-    if (SDL_GetWindowWMInfo(window->Get(), &info) && info.subsystem == SDL_SYSWM_X11)
-        return vk_X11WindowSize(info.info.x11.display, info.info.x11.window, width, height);
-    SDL_GetWindowSize(window->Get(), &width, &height);
-    return true;
+    return window && vk_NativeWindowSize(window->Get(), width, height);
 }
 
 bool vk_SdlWindowSystem::IsFullscreen() const {
     return window && (SDL_GetWindowFlags(window->Get()) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
-unsigned long vk_SdlWindowSystem::GetX11Window() const {
-    if (!window) return 0;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window->Get(), &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    return static_cast<unsigned long>(info.info.x11.window);
-}
+unsigned long vk_SdlWindowSystem::GetX11Window() const { return window ? vk_NativeX11Window(window->Get()) : 0; }

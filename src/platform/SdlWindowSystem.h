@@ -1,7 +1,7 @@
 #pragma once
 // The window system on SDL2: one main window of class "Varnok", its events in
-// the engine's terms, message boxes, display resolutions, and (through Xlib)
-// the single-instance lookup of a running copy.
+// the engine's terms, message boxes, display resolutions, and (through the
+// system's own calls) the single-instance lookup of a running copy.
 
 #include <deque>
 #include <memory>
@@ -38,6 +38,9 @@ public:
     vk_Resolution GetLargestResolution() override;
     vk_SystemPointers* GetSystemPointers() override { return &pointers; }
     bool OpenUrl(const std::string& url) override;
+    bool HasDesktopSettings() const override;
+    bool SetWallpaper(const std::string& picture, std::string& error) override;
+    bool SetScreensaver(const std::string& program, std::string& error) override;
 
     // For tests and diagnostics: the main window's size in screen pixels, its
     // full-screen state and its X11 window id (0 without a window or off X11).
@@ -52,7 +55,6 @@ protected:
 
 private:
     bool OpenVideo();
-    void PlaceWithoutWindowManager(const vk_WindowParams& params);
     vk_SdlInputState InputState() const;
     void Translate(const SDL_Event& event);
 

@@ -107,7 +107,7 @@ float ColourComponent(const std::string& tag, char letter) {
     const size_t end = std::min(tag.find(' ', start), tag.size());
     std::string value = tag.substr(start, end - start);
     if (!value.empty()) value.pop_back();
-    return vk_NarrowToFloat(std::atof(value.c_str()));
+    return vk_NarrowToFloat(std::strtod(value.c_str(), nullptr));
 }
 
 // A stroker for the outline pass, released with the pass.

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "foundation/FileSystem.h"
 #include "foundation/Log.h"
 
 // Both libraries report errors by longjmp. Every setjmp below sits in a frame
@@ -245,7 +246,7 @@ bool vk_WritePng(const std::string& path, const uint8_t* rgba, int32_t width, in
         error = "no picture to write";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = vk_OpenFile(path, "wb");
     if (!file) {
         error = std::strerror(errno);
         return false;
@@ -269,6 +270,6 @@ bool vk_WritePng(const std::string& path, const uint8_t* rgba, int32_t width, in
         written = false;
         error = std::strerror(errno);
     }
-    if (!written) std::remove(path.c_str());  // no half-written picture stays behind
+    if (!written) vk_RemoveFile(path);  // no half-written picture stays behind
     return written;
 }

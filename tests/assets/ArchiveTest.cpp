@@ -12,6 +12,7 @@
 #include "assets/DataProviderArchive.h"
 #include "assets/FileManager.h"
 #include "pack/ArchivePacker.h"
+#include "support/Environment.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
 
@@ -97,6 +98,8 @@ TEST_F(ArchiveTest, ReadsFollowTheProviderOrderAndTheArchiveNameRules) {
           {"assets/plain.txt", "stored without the password", false}});
     folder.Write("assets/both.txt", "loose");
     folder.Write("Assets/x.png", "loose, capital A");  // not served: the loose prefix test is case-sensitive
+    // Where the file system ignores case, "assets/x.png" names that loose file.
+    const char* lowerCaseX = FileNamesAreCaseSensitive(folder.root) ? "png bytes" : "loose, capital A";
     folder.Write("assets/empty_loose.txt", "");
     folder.Write("assets/empty_only.txt", "");
 
@@ -110,7 +113,7 @@ TEST_F(ArchiveTest, ReadsFollowTheProviderOrderAndTheArchiveNameRules) {
         {"assets/only.txt", vk_FileStatus::Ok, "in archive"},
         {"Assets/x.png", vk_FileStatus::Ok, "png bytes"},
         {"ASSETS\\X.PNG", vk_FileStatus::Ok, "png bytes"},
-        {"assets\\x.png", vk_FileStatus::Ok, "png bytes"},
+        {"assets\\x.png", vk_FileStatus::Ok, lowerCaseX},
         {"assets/dup.txt", vk_FileStatus::Ok, "first"},  // the first in archive order, not the exact name
         {"assets/DUP.TXT", vk_FileStatus::Ok, "first"},
         {"assets/empty.txt", vk_FileStatus::Ok, ""},
@@ -239,6 +242,7 @@ TEST_F(ArchiveTest, BrokenArchivesFindNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        files.reset();  // it holds the archive open, and an open file cannot be removed everywhere
         fs::remove_all("assets/data.pck");
         if (c.directory)
             fs::create_directories("assets/data.pck");
@@ -313,6 +317,7 @@ TEST_F(PackGameFolderTest, AFolderTreeRoundTripsByteForByte) {
 }
 
 TEST_F(PackGameFolderTest, NamesTheEngineCannotReadAreReported) {
+    if (!FileNamesAreCaseSensitive(fs::current_path())) GTEST_SKIP() << "names differing in case are one file here";
     Source("assets/A.txt", "capital");
     Source("assets/a.txt", "small");
     Source("assets/music.pck", "zip");

@@ -18,6 +18,7 @@
 #include "scene/Text.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptTestSupport.h"
+#include "support/Environment.h"
 #include "support/FakeFileWatcher.h"
 #include "support/FontFixture.h"
 
@@ -293,15 +294,15 @@ TEST(LiveReloadSwitch, OnlyVarnokWatchTurnsItOn) {
          {Case{nullptr, false}, Case{"", false}, Case{"0", false}, Case{"1", true}, Case{"yes", true}}) {
         SCOPED_TRACE(c.value ? c.value : "(not set)");
         if (c.value)
-            setenv("VARNOK_WATCH", c.value, 1);
+            SetEnvironment("VARNOK_WATCH", c.value);
         else
-            unsetenv("VARNOK_WATCH");
+            UnsetEnvironment("VARNOK_WATCH");
         EXPECT_EQ(vk_Automation::FromEnvironment().watch, c.watch);
     }
     if (kept)
-        setenv("VARNOK_WATCH", previous.c_str(), 1);
+        SetEnvironment("VARNOK_WATCH", previous);
     else
-        unsetenv("VARNOK_WATCH");
+        UnsetEnvironment("VARNOK_WATCH");
 }
 
 }  // namespace

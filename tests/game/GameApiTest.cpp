@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "anim/Cursor.h"
+#include "foundation/FileSystem.h"
 #include "foundation/Mediator.h"
 #include "foundation/Messages.h"
 #include "game/Edition.h"
@@ -20,6 +21,7 @@
 #include "engine/EngineScriptApi.h"
 #include "../script/ScriptTestSupport.h"
 #include "GameWorld.h"
+#include "support/Environment.h"
 
 namespace {
 
@@ -216,21 +218,29 @@ protected:
             const char* old = std::getenv(name);
             saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         }
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
+        SetEnvironment("HOME", home.string());
+        UnsetEnvironment("XDG_CONFIG_HOME");
+        // The freedesktop rules read the folders above; other systems name their own documents folder.
+        documents = vk_Path(vk_DocumentsFolder());
+        freedesktop = documents == home / "My Papers";
+        fs::remove_all(documents / "Lamps");
     }
     ~DesktopTest() override {
+        std::error_code ignored;
+        fs::remove_all(documents / "Lamps", ignored);
         for (const auto& [name, value] : saved)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+            value ? SetEnvironment(name.c_str(), *value) : UnsetEnvironment(name.c_str());
     }
 
     fs::path home;
+    fs::path documents;
+    bool freedesktop = false;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
 TEST_F(DesktopTest, CopiesOnlyLooseGameFilesIntoTheDocumentsFolder) {
     world.folder.Write("assets/extras/poster.jpg", "poster v1");
-    const fs::path copy = home / "My Papers" / "Lamps" / "poster.jpg";
+    const fs::path copy = documents / "Lamps" / "poster.jpg";
     EXPECT_EQ(Value("CopyFileToMyDocs('assets/extras/poster.jpg')"), "b:1");
     EXPECT_EQ(TempGameFolder::ReadFile(copy), "poster v1");
     world.folder.Write("assets/extras/poster.jpg", "poster v2");
@@ -247,6 +257,7 @@ TEST_F(DesktopTest, CopiesOnlyLooseGameFilesIntoTheDocumentsFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(copy.parent_path()), fs::directory_iterator()), 1);
 
     // Without a user-dirs entry the documents folder is ~/Documents.
+    if (!freedesktop) return;
     fs::remove(home / ".config" / "user-dirs.dirs");
     EXPECT_EQ(Value("CopyFileToMyDocs('assets/extras/poster.jpg')"), "b:1");
     EXPECT_TRUE(fs::exists(home / "Documents" / "Lamps" / "poster.jpg"));
@@ -274,7 +285,35 @@ TEST_F(DesktopTest, WallpaperAndScreenSaverAnswerFailure) {
     EXPECT_EQ(world.Lines("SetWallpaper: this desktop has no portable way to set the wallpaper"), 1);
     EXPECT_EQ(Value("SetScreensaver('saver/lamps.scr')"), "b:0");
     EXPECT_EQ(world.Lines("SetScreensaver: this desktop has no portable way to install a screen saver"), 1);
-    EXPECT_FALSE(fs::exists(home / "My Papers"));
+    EXPECT_FALSE(fs::exists(documents / "Lamps"));
+}
+
+TEST_F(DesktopTest, WhereTheDesktopHasTheSettingsTheyAreSetFromACopyInTheDocumentsFolder) {
+    world.window->desktopSettings = true;
+    world.folder.Write("assets/extras/poster.jpg", "poster");
+    world.folder.Write("assets/saver/lamps.scr", "program");
+    world.folder.Write("assets/saver/lamps.dat", "data");
+    const fs::path papers = documents / "Lamps";
+    fs::create_directories(papers / "saver");
+    std::ofstream(papers / "saver" / "stale.dat") << "from an earlier copy";
+
+    EXPECT_EQ(Value("SetWallpaper('assets/extras/poster.jpg')"), "b:1");
+    EXPECT_EQ(world.window->wallpapers, std::vector<std::string>{vk_PathText(papers / "poster.jpg")});
+    EXPECT_EQ(TempGameFolder::ReadFile(papers / "poster.jpg"), "poster");
+    // The screen saver's whole folder is copied afresh: its program may read files beside it.
+    EXPECT_EQ(Value("SetScreensaver('assets/saver/lamps.scr')"), "b:1");
+    EXPECT_EQ(world.window->screensavers, std::vector<std::string>{vk_PathText(papers / "saver" / "lamps.scr")});
+    EXPECT_EQ(TempGameFolder::ReadFile(papers / "saver" / "lamps.dat"), "data");
+    EXPECT_FALSE(fs::exists(papers / "saver" / "stale.dat"));
+
+    // A file that is not a loose game file is never handed over; a refusal of the desktop is one line.
+    const size_t before = world.log.lines.size();
+    EXPECT_EQ(Value("SetWallpaper('/etc/passwd')"), "b:0");
+    EXPECT_EQ(world.window->wallpapers.size(), 1u);
+    world.window->refuseSettings = true;
+    EXPECT_EQ(Value("SetScreensaver('assets/saver/lamps.scr')"), "b:0");
+    EXPECT_EQ(world.Lines("SetScreensaver could not make"), 1);
+    EXPECT_EQ(world.log.lines.size(), before + 2);
 }
 
 }  // namespace

@@ -57,6 +57,19 @@ public:
         return false;
     }
 
+    // A desktop with a wallpaper and a screen-saver setting, when asked for one.
+    bool HasDesktopSettings() const override { return desktopSettings; }
+    bool SetWallpaper(const std::string& picture, std::string& error) override {
+        wallpapers.push_back(picture);
+        error = "refused by the fake";
+        return !refuseSettings;
+    }
+    bool SetScreensaver(const std::string& program, std::string& error) override {
+        screensavers.push_back(program);
+        error = "refused by the fake";
+        return !refuseSettings;
+    }
+
     double now = 0.0;              // milliseconds
     double tickGranularity = 0.0;  // the clock only moves in steps of this many ms
     std::deque<vk_WindowEvent> events;
@@ -66,6 +79,10 @@ public:
     std::vector<vk_WindowParams> windows;
     std::vector<vk_WindowParams> restyles;
     std::vector<std::string> openedUrls;
+    bool desktopSettings = false;
+    bool refuseSettings = false;
+    std::vector<std::string> wallpapers;
+    std::vector<std::string> screensavers;
     int windowsDestroyed = 0;
     bool otherCopyRunning = false;
     vk_Resolution desktop{1920, 1080, 0};  // what the desktop answers

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <stdexcept>
 
 std::vector<float> MakeSignal(int channels, long rate, double seconds, unsigned seed) {
@@ -17,9 +18,9 @@ std::vector<float> MakeSignal(int channels, long rate, double seconds, unsigned 
         for (int c = 0; c < channels; ++c) {
             noise = noise * 1103515245u + 12345u;
             const double hiss = (static_cast<double>((noise >> 8) & 0xFFFF) / 65535.0 - 0.5) * 0.05;
-            const double tones = 0.3 * std::sin(2 * M_PI * base * (1 + c * 0.5) * t) +
-                                 0.15 * std::sin(2 * M_PI * base * 2.5 * t) * std::sin(2 * M_PI * 3 * t) +
-                                 0.1 * std::sin(2 * M_PI * base * 4.01 * t);
+            const double tones = 0.3 * std::sin(2 * std::numbers::pi * base * (1 + c * 0.5) * t) +
+                                 0.15 * std::sin(2 * std::numbers::pi * base * 2.5 * t) * std::sin(2 * std::numbers::pi * 3 * t) +
+                                 0.1 * std::sin(2 * std::numbers::pi * base * 4.01 * t);
             samples[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<float>(tones + hiss);
         }
     }

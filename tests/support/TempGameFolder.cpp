@@ -5,12 +5,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/Environment.h"
+
 namespace fs = std::filesystem;
 
 TempGameFolder::TempGameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnok-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    root = pattern;
+    root = MakeTemporaryFolder("varnok-test-");
     userData = root / "userdata";
     previousDirectory = fs::current_path();
     fs::current_path(root);
@@ -18,16 +18,16 @@ TempGameFolder::TempGameFolder() {
         hadDataHome = true;
         previousDataHome = old;
     }
-    setenv("XDG_DATA_HOME", userData.c_str(), 1);
+    SetEnvironment("XDG_DATA_HOME", userData.string());
 }
 
 TempGameFolder::~TempGameFolder() {
     std::error_code ignored;
     fs::current_path(previousDirectory, ignored);
     if (hadDataHome)
-        setenv("XDG_DATA_HOME", previousDataHome.c_str(), 1);
+        SetEnvironment("XDG_DATA_HOME", previousDataHome);
     else
-        unsetenv("XDG_DATA_HOME");
+        UnsetEnvironment("XDG_DATA_HOME");
     fs::remove_all(root, ignored);
 }
 

@@ -16,6 +16,7 @@
 
 #include "assets/DataProviderArchive.h"
 #include "assets/ZipCipher.h"
+#include "foundation/FileSystem.h"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +128,8 @@ std::string vk_ArchivePacker::Finish() {
         std::remove(temporaryPath.c_str());
         return error = "cannot write " + temporaryPath;
     }
-    if (std::rename(temporaryPath.c_str(), archivePath.c_str()) != 0) {
+    // Replaces an archive of that name in one step on every system.
+    if (!vk_ReplaceFile(temporaryPath, archivePath)) {
         error = "cannot move " + temporaryPath + " to " + archivePath + ": " + std::strerror(errno);
         std::remove(temporaryPath.c_str());
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -810,6 +811,37 @@ bool vk_WriteArtText(const std::filesystem::path& path, const std::string& text,
     if (out) return true;
     error = path.string() + ": cannot be written";
     return false;
+}
+
+bool vk_WriteArtIcon(const std::filesystem::path& file, std::string& error) {
+    constexpr int side = 128;
+    Canvas icon(side, side);
+    icon.origin = {16.0f, 4.0f};  // the 96 x 120 padlock in the middle
+    PaintLock(icon, false);
+    const std::filesystem::path png = file.string() + ".png";
+    if (!icon.Write(png, error)) return false;
+    std::ifstream in(png, std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(png);
+    // An icon directory of one entry; its picture is the PNG file whole.
+    std::string bytes;
+    auto u16 = [&](uint32_t v) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>((v >> 8) & 0xFF);
+    };
+    u16(0);     // reserved
+    u16(1);     // an icon
+    u16(1);     // one picture
+    u16(side | side << 8);  // width and height, a byte each
+    u16(0);     // no palette, reserved
+    u16(1);     // planes
+    u16(32);    // bits per pixel
+    u16(static_cast<uint32_t>(picture.size()) & 0xFFFF);
+    u16(static_cast<uint32_t>(picture.size()) >> 16);
+    u16(22);  // the picture follows this directory
+    u16(0);
+    return vk_WriteArtText(file, bytes + picture, error);
 }
 
 bool vk_MakeArt(const std::string& assetsFolder, std::string& error) {

@@ -17,6 +17,10 @@ inline constexpr std::array<const char*, 12> vk_artItemNames = {"ring",    "star
 // `error` names the file and the reason.
 bool vk_MakeArt(const std::string& assetsFolder, std::string& error);
 
+// Writes the executable's icon (a closed padlock, 128 x 128) as a Windows
+// icon file holding one PNG picture.
+bool vk_WriteArtIcon(const std::filesystem::path& file, std::string& error);
+
 // Makes `folder` and the folders above it; on failure `error` names it and says why.
 bool vk_MakeArtFolder(const std::filesystem::path& folder, std::string& error);
 
