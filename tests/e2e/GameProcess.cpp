@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -188,6 +189,18 @@ std::optional<std::pair<int, int>> WindowSize(const std::string& window) {
     return std::make_pair(width, height);
 }
 
+namespace {
+
+// The process that holds display `number`, as its lock file names it; 0 when none does.
+pid_t DisplayHolder(int number) {
+    std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+    long pid = 0;
+    lock >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace
+
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& outputFolder) {
     // Numbers far from the usual ones, spread by process so that parallel tests rarely meet.
     const int first = 200 + static_cast<int>(getpid() % 500);
@@ -198,12 +211,19 @@ PrivateDisplay::PrivateDisplay(const std::filesystem::path& outputFolder) {
         auto started = std::make_unique<GameProcess>(
             "/usr/bin/Xvfb", std::map<std::string, std::string>{}, outputFolder,
             std::vector<std::string>{":" + std::to_string(number), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // Two tests of one process may pick the same number at once: the display is ours only when its
+        // lock names our server. Otherwise the other test's server would be killed under our game.
         const auto deadline = Deadline(10.0);
-        while (started->Started() && !std::filesystem::exists(socket) && Clock::now() < deadline) {
+        bool ours = false;
+        while (started->Started() && Clock::now() < deadline) {
             if (started->WaitForExit(0.0)) break;  // the number was taken after all
+            if (std::filesystem::exists(socket) && DisplayHolder(number) == started->GetPid()) {
+                ours = true;
+                break;
+            }
             Nap();
         }
-        if (std::filesystem::exists(socket) && !started->WaitForExit(0.0)) {
+        if (ours) {
             server = std::move(started);
             name = ":" + std::to_string(number);
             return;
