@@ -87,12 +87,10 @@ vk_FileHandle vk_DataProviderBase::OpenForWrite(const std::string&, bool) const 
 
 // ---- per-user save folder -----------------------------------------------------
 
-std::string vk_DataProviderSave::UserDataFolder() { return vk_UserDataFolder(); }
-
 std::string vk_DataProviderSave::ResolvePath(const std::string& path) const {
     if (!StartsWith(path, "save")) return {};
     const vk_SaveFolderOwner* owner = fileManager.GetSaveFolderOwner();
-    const std::string base = UserDataFolder();
+    const std::string base = vk_UserDataFolder();
     if (!owner || base.empty()) return {};
     const std::string gameFolder = RealPath(base, owner->GetPublisherName() + "/" + owner->GetGameName());
     if (gameFolder.empty()) return {};

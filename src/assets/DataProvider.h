@@ -42,9 +42,6 @@ public:
     bool Remove(const std::string& path) override;
     vk_FileHandle OpenForWrite(const std::string& path, bool append) const override;
 
-    // The per-user data folder saves go under; "" when none can be named.
-    static std::string UserDataFolder();
-
 private:
     const vk_FileManager& fileManager;
 };

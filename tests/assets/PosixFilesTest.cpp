@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "assets/DataProvider.h"
 #include "assets/FileManager.h"
+#include "foundation/FileSystem.h"
 #include "support/Environment.h"
 #include "support/TempGameFolder.h"
 
@@ -32,9 +32,9 @@ TEST_F(PosixFilesTest, WithoutHomeFoldersTheUserDataFolderFallsBack) {
     UnsetEnvironment("XDG_DATA_HOME");
     const std::string home = getenv("HOME") ? getenv("HOME") : "";
     SetEnvironment("HOME", "/nonexistent-home");
-    EXPECT_EQ(vk_DataProviderSave::UserDataFolder(), "/nonexistent-home/.local/share");
+    EXPECT_EQ(vk_UserDataFolder(), "/nonexistent-home/.local/share");
     SetEnvironment("XDG_DATA_HOME", "relative/path");  // not absolute: ignored
-    EXPECT_EQ(vk_DataProviderSave::UserDataFolder(), "/nonexistent-home/.local/share");
+    EXPECT_EQ(vk_UserDataFolder(), "/nonexistent-home/.local/share");
     SetEnvironment("HOME", home);
 }
 

@@ -87,12 +87,6 @@ constexpr Point owlLeftWingFrom{owlFeet.x - 56, 318}, owlLeftWingTo{owlFeet.x - 
 constexpr Point owlRightWingFrom{owlFeet.x + 34, 318}, owlRightWingTo{owlFeet.x + 56, 352};
 
 // A picture file, or an empty image when it cannot be read.
-vk_Image LoadPicture(const fs::path& path) {
-    vk_Image image;
-    ReadPngFile(path, image);
-    return image;
-}
-
 bool Loaded(const vk_Image& image) { return image.width > 0 && image.height > 0; }
 
 std::array<int, 4> Colour(const vk_Image& image, Point p) { return ImagePixel(image, p.x, p.y); }

@@ -87,12 +87,6 @@ std::string OnDriveZ(const fs::path& path) {
     return text;
 }
 
-vk_Image LoadPicture(const fs::path& path) {
-    vk_Image image;
-    ReadPngFile(path, image);
-    return image;
-}
-
 // Makes `name` the display the test's own X tools (xdotool) talk to, for as
 // long as it lives.
 class DisplayInUse {

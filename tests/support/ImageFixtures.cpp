@@ -84,6 +84,12 @@ bool ReadPngFile(const std::filesystem::path& path, vk_Image& image) {
     return vk_DecodePng(TempGameFolder::ReadFile(path), path.string(), image);
 }
 
+vk_Image LoadPicture(const std::filesystem::path& path) {
+    vk_Image image;
+    ReadPngFile(path, image);
+    return image;
+}
+
 std::array<int, 4> ImagePixel(const vk_Image& image, int32_t x, int32_t y) {
     const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4;
     return {image.pixels[at], image.pixels[at + 1], image.pixels[at + 2], image.pixels[at + 3]};

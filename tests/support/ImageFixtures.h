@@ -25,6 +25,8 @@ std::vector<uint8_t> Fill(int32_t width, int32_t height, std::vector<uint8_t> pi
 
 // Decodes the PNG file at `path` as the engine does; false when it cannot.
 bool ReadPngFile(const std::filesystem::path& path, vk_Image& image);
+// The PNG file at `path` decoded as the engine does; an empty image when it cannot be.
+vk_Image LoadPicture(const std::filesystem::path& path);
 // The pixel at (x, y) in memory order: blue, green, red, alpha.
 std::array<int, 4> ImagePixel(const vk_Image& image, int32_t x, int32_t y);
 
