@@ -3,6 +3,8 @@ BUILD_DIR    ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR     ?= build-fuzz
 WINDOWS_DIR  ?= build-windows
+WEB_DIR      ?= build-web
+WEB_PORT     ?= 8080
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 SOAK_MINUTES ?= 30
@@ -11,7 +13,7 @@ GENERATOR    := -G Ninja
 XVFB         := xvfb-run -a -s "-screen 0 1280x1024x24"
 
 .PHONY: all deps build test test-sanitize soak bench bench-smoke fuzz-smoke demo clean \
-	windows-deps build-windows test-windows windows
+	windows-deps build-windows test-windows windows web-deps build-web web web-serve test-web
 
 all: build
 
@@ -24,11 +26,46 @@ build: deps
 
 # The Windows tests run wherever Wine is installed (scripts/install-deps
 # installs it); without it they are skipped, and said to be.
+# Each part says how long it took, building included.
 test: build
-	@$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE wine
+	@started=$$(date +%s); $(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE wine || exit 1; \
+		echo "test: the Linux tests took $$(($$(date +%s) - started)) s"
 	@if command -v wine >/dev/null 2>&1 && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then \
-		$(MAKE) --no-print-directory test-windows; \
+		started=$$(date +%s); $(MAKE) --no-print-directory test-windows || exit 1; \
+		echo "test: the Windows part took $$(($$(date +%s) - started)) s"; \
 	else echo "test: the Windows tests are skipped: Wine or the mingw-w64 toolchain is not installed"; fi
+	@if command -v emcc >/dev/null 2>&1 && [ -x $(WEB_BROWSER) ]; then \
+		started=$$(date +%s); $(MAKE) --no-print-directory test-web || exit 1; \
+		echo "test: the browser part took $$(($$(date +%s) - started)) s"; \
+	else echo "test: the browser tests are skipped: emscripten or $(WEB_BROWSER) is not installed"; fi
+
+# The browser: Debian's emcc with Debian's Node.js modules and Python (see
+# cmake/web.toolchain.cmake), the libraries built once from Debian's source
+# packages into the same cache as Windows', the engine built as WebAssembly
+# and the sample game staged as a page in build/web (content from the Linux
+# build). Its tests drive the page in Debian's headless Chromium with
+# puppeteer-core, installed from tests/web/package-lock.json.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+WEB_BROWSER  ?= /usr/bin/chromium-headless-shell
+
+web-deps: deps
+	@scripts/build-deps web >/dev/null
+
+build-web: web-deps build
+	@$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/web.toolchain.cmake) \
+		-DVARNOK_DEPS_PREFIX=$$(scripts/build-deps web --print-prefix) >/dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_DIR) -j $(JOBS) --target varnok
+
+web: build-web
+	@EMSDK_PYTHON=/usr/bin/python3 scripts/stage-web $(WEB_DIR) $(BUILD_DIR)/demo-game build/web
+
+web-serve: web
+	@echo "web-serve: the game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server --bind 127.0.0.1 --directory build/web/varnok-demo $(WEB_PORT)
+
+test-web: web
+	@scripts/web-tests build/web/varnok-demo $(BUILD_DIR)/demo-game $(WEB_BROWSER)
 
 # Windows: the libraries built once from Debian's source packages into a
 # cache outside the tree, the engine and its unit tests cross-built against
@@ -90,4 +127,4 @@ demo: build
 	@scripts/run-demo $(BUILD_DIR)/demo-game
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(WINDOWS_DIR) $(WEB_DIR) build/web

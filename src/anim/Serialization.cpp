@@ -1,7 +1,7 @@
 #include "anim/Serialization.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -32,7 +32,9 @@ bool ReadValue(vk_BinaryReader& reader, M& out) {
     } else {
         uint32_t raw = 0;
         if (!reader.ReadU32(raw)) return false;
-        out = std::bit_cast<M>(raw);
+        // Copied, not std::bit_cast: the browser build's C++ library lacks it.
+        static_assert(sizeof(M) == sizeof raw);
+        std::memcpy(&out, &raw, sizeof out);
     }
     return true;
 }

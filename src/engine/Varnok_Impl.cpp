@@ -64,9 +64,13 @@ void Varnok_Impl::Init() {
     vk_EnterGameFolder();
     // Every run starts a fresh log, which begins with the lines of start-up.
     if (vk_FileManager* files = GetFileManager()) logFile->Open(*files);
-    // A script that never returns must not keep the game from closing.
+    // A script that never returns must not keep the game from closing, nor
+    // (where no close request can reach it) keep the page frozen for good.
     if (vk_ScriptHostInterface* host = GetScriptHost())
-        host->SetStopCheck([this] { return windowSystem->IsQuitPending(); });
+        host->SetStopCheck([this] {
+            return windowSystem->IsQuitPending() ||
+                   (pacedByCaller && windowSystem->GetTicks() - stepStarted > scriptBudgetMs);
+        });
     if (!automation.replayPath.empty()) {
         replay = std::make_unique<vk_InputReplay>();
         if (!replay->Load(automation.replayPath)) replay.reset();
@@ -75,6 +79,7 @@ void Varnok_Impl::Init() {
         if (!recorder->Open(automation.recordPath)) recorder.reset();
     }
     Varnok::Init();
+    stepStarted = windowSystem->GetTicks();
     lastFrameTick = automation.fixedStep > 0.0f ? simulatedTick : windowSystem->GetTicks();
     fpsStamp = lastFrameTick;
 }
@@ -149,75 +154,82 @@ void Varnok_Impl::CreateRenderer() {
 }
 
 void Varnok_Impl::MainLoop() {
+    if (!StartLoop()) return;
+    while (Step()) {
+    }
+    EndLoop();
+}
+
+bool Varnok_Impl::StartLoop() {
+    framesThisRun = 0;
+    if (device) return true;
     // Without a device nothing can ever be shown: the run ends with the reason
     // on screen instead of an empty loop.
-    if (!device) {
-        std::string text = "Could not create the display device.";
-        if (!deviceError.empty()) text += "\n" + deviceError;
-        windowSystem->ShowErrorBox(text, "Loading Error");
-        return;
+    std::string text = "Could not create the display device.";
+    if (!deviceError.empty()) text += "\n" + deviceError;
+    windowSystem->ShowErrorBox(text, "Loading Error");
+    return false;
+}
+
+bool Varnok_Impl::Step() {
+    stepStarted = windowSystem->GetTicks();
+    if (replay) return ReplayStep();
+    vk_WindowEvent event;
+    while (windowSystem->PollEvent(event)) {
+        if (event.type == vk_WindowEventType::Quit) return false;
+        HandleWindowEvent(event);
     }
-    int64_t framesThisRun = 0;
-    if (replay) {
-        ReplayLoop(framesThisRun);
-        if (!automation.screenshotPath.empty()) WriteScreenshot();
-        return;
-    }
-    for (;;) {
-        vk_WindowEvent event;
-        if (windowSystem->PollEvent(event)) {
-            if (event.type == vk_WindowEventType::Quit) break;
-            HandleWindowEvent(event);
-            continue;
+    double now = 0.0;
+    if (automation.fixedStep > 0.0f) {
+        simulatedTick += static_cast<double>(automation.fixedStep) * 1000.0;
+        now = simulatedTick;
+    } else {
+        now = windowSystem->GetTicks();
+        const float rawDelta = static_cast<float>((now - lastFrameTick) / 1000.0);
+        // A caller's pace (the display's refresh) jitters around the frame
+        // time: a frame a little early runs now rather than a whole refresh late.
+        const float early = pacedByCaller ? 0.25f * minFrameTime : 0.0f;
+        if (minFrameTime - early > rawDelta) {
+            // Wait for the window instead of spinning: the next frame is due then.
+            if (!pacedByCaller) windowSystem->WaitForEvent((minFrameTime - rawDelta) * 1000.0);
+            return true;
         }
-        double now = 0.0;
-        if (automation.fixedStep > 0.0f) {
-            simulatedTick += static_cast<double>(automation.fixedStep) * 1000.0;
-            now = simulatedTick;
-        } else {
-            now = windowSystem->GetTicks();
-            const float rawDelta = static_cast<float>((now - lastFrameTick) / 1000.0);
-            if (minFrameTime > rawDelta) {
-                // Wait for the window instead of spinning: the next frame is due then.
-                windowSystem->WaitForEvent((minFrameTime - rawDelta) * 1000.0);
-                continue;
-            }
-        }
-        RunFrame(now);
-        if (automation.frameLimit > 0 && ++framesThisRun >= automation.frameLimit) break;
     }
+    RunFrame(now);
+    return automation.frameLimit <= 0 || ++framesThisRun < automation.frameLimit;
+}
+
+void Varnok_Impl::EndLoop() {
     if (!automation.screenshotPath.empty()) WriteScreenshot();
 }
 
-// A recording's frames, each after its inputs, with its own step and time:
-// the window is only asked whether the game should end.
-void Varnok_Impl::ReplayLoop(int64_t& framesThisRun) {
-    for (;;) {
-        vk_WindowEvent event;
-        bool quit = false;
-        while (windowSystem->PollEvent(event)) quit = quit || event.type == vk_WindowEventType::Quit;
-        if (quit) return;
-        const vk_InputReplay::Frame* frame = replay->Next();
-        if (!frame) return;  // the recording has ended, and so does the run
-        for (const vk_InputReplay::Step& step : frame->steps) {
-            switch (step.kind) {
-                case vk_InputReplay::Step::Kind::Input:
-                    DeliverInput(step.input);
-                    break;
-                case vk_InputReplay::Step::Kind::DisplaySwitch:
-                    SwitchDisplayMode();
-                    break;
-                case vk_InputReplay::Step::Kind::FocusLost:
-                    ChangeFocus(false);
-                    break;
-                case vk_InputReplay::Step::Kind::FocusGained:
-                    ChangeFocus(true);
-                    break;
-            }
+// A recording's frame, after its inputs, with its own step and time: the
+// window is only asked whether the game should end.
+bool Varnok_Impl::ReplayStep() {
+    vk_WindowEvent event;
+    bool quit = false;
+    while (windowSystem->PollEvent(event)) quit = quit || event.type == vk_WindowEventType::Quit;
+    if (quit) return false;
+    const vk_InputReplay::Frame* frame = replay->Next();
+    if (!frame) return false;  // the recording has ended, and so does the run
+    for (const vk_InputReplay::Step& step : frame->steps) {
+        switch (step.kind) {
+            case vk_InputReplay::Step::Kind::Input:
+                DeliverInput(step.input);
+                break;
+            case vk_InputReplay::Step::Kind::DisplaySwitch:
+                SwitchDisplayMode();
+                break;
+            case vk_InputReplay::Step::Kind::FocusLost:
+                ChangeFocus(false);
+                break;
+            case vk_InputReplay::Step::Kind::FocusGained:
+                ChangeFocus(true);
+                break;
         }
-        RunFrame(frame->frameTime, static_cast<double>(frame->frameTime.time) * 1000.0);
-        if (automation.frameLimit > 0 && ++framesThisRun >= automation.frameLimit) return;
     }
+    RunFrame(frame->frameTime, static_cast<double>(frame->frameTime.time) * 1000.0);
+    return automation.frameLimit <= 0 || ++framesThisRun < automation.frameLimit;
 }
 
 void Varnok_Impl::RunFrame(double now) {

@@ -52,7 +52,22 @@ public:
     vk_Resolution GetLargestResolution() override;
     bool CreateDevice(const vk_WindowParams& params) override;
     bool ApplyDisplayMode(const vk_WindowParams& params) override;
+    // The main loop: StartLoop, then Step until it answers false, then EndLoop.
     void MainLoop() override;
+    // Whether frames can be run at all: without a display device the run
+    // ends at once with the reason on screen.
+    bool StartLoop();
+    // One pass of the main loop: the window's events, then a frame when one
+    // is due. False when the game is to end (a close request, the frame limit
+    // of an automated run, the end of a recording).
+    bool Step();
+    // After the last step: the screenshot of an automated run.
+    void EndLoop();
+    // Whoever calls Step also paces it (a browser calls it once per animation
+    // frame): a frame runs whenever it is nearly due and Step never waits, and
+    // a script that keeps one step from returning for longer than
+    // `scriptBudgetMs` is stopped, since no close request can reach it.
+    void SetPacedByCaller(bool paced) { pacedByCaller = paced; }
     void CreateRenderer() override;
     void ReleaseRenderer() override {}
 
@@ -82,8 +97,8 @@ private:
     void SwitchDisplayMode();
     // The window gained or lost the keyboard focus: the sounds and the game pause with it.
     void ChangeFocus(bool gained);
-    // The frames of a recording instead of the window's input and clock.
-    void ReplayLoop(int64_t& framesThisRun);
+    // One frame of a recording instead of the window's input and clock.
+    bool ReplayStep();
     void WriteScreenshot();
 
     std::unique_ptr<vk_WindowSystem> windowSystem;
@@ -97,6 +112,10 @@ private:
     double fpsStamp = 0.0;
     double simulatedTick = 0.0;
     int64_t framesRun = 0;
+    int64_t framesThisRun = 0;
+    bool pacedByCaller = false;
+    double stepStarted = 0.0;
+    static constexpr double scriptBudgetMs = 10000.0;
     std::unique_ptr<vk_InputRecorder> recorder;
     std::unique_ptr<vk_InputReplay> replay;
     std::unique_ptr<vk_LiveReload> liveReload;

@@ -1,6 +1,7 @@
 // Entry point: engine start-up, the application, engine shutdown. The
 // arguments are not looked at; automated runs use environment variables.
 
+#include <memory>
 #include <string>
 
 #include "engine/Engine.h"
@@ -17,16 +18,34 @@ int main() {
     if (const int error = vk_EnterGameFolder(); error != 0)
         windowSystem->ShowErrorBox("Error code: " + std::to_string(static_cast<unsigned>(error)), "Loading Error");
     EngineInit("assets/config", std::move(windowSystem), vk_CreateAudioLibrary());
-    {
-        Varnok_Impl* facade = GetEngineFacade();
-        facade->SetAutomation(automation);
-        // Without VARNOK_WATCH no watcher is made: a game as players run it pays nothing.
-        if (facade->GetAutomation().watch)
-            if (std::unique_ptr<vk_FileWatcher> watcher = vk_CreateFileWatcher("assets"))
-                facade->SetLiveReload(std::make_unique<vk_LiveReload>(std::move(watcher)));
-        vg_Application application;
-        if (application.StartUp(facade->GetWindowSystem())) facade->Run(&application);
+    Varnok_Impl* facade = GetEngineFacade();
+    facade->SetAutomation(automation);
+    // Without VARNOK_WATCH no watcher is made: a game as players run it pays nothing.
+    if (facade->GetAutomation().watch)
+        if (std::unique_ptr<vk_FileWatcher> watcher = vk_CreateFileWatcher("assets"))
+            facade->SetLiveReload(std::make_unique<vk_LiveReload>(std::move(watcher)));
+    // The application lives as long as the loop, which in a browser outlasts main.
+    auto application = std::make_shared<vg_Application>();
+    if (!application->StartUp(facade->GetWindowSystem())) {
+        application.reset();
+        EngineShutdown();
+        return 0;
     }
-    EngineShutdown();
+    auto finish = [facade, application]() mutable {
+        facade->EndLoop();
+        facade->Shutdown();
+        application.reset();
+        EngineShutdown();
+    };
+    facade->SetApplication(application.get());
+    facade->Init();
+    facade->SetPacedByCaller(vk_MainLoopIsPaced());
+    if (!facade->StartLoop()) {
+        facade->Shutdown();
+        application.reset();
+        EngineShutdown();
+        return 0;
+    }
+    vk_RunMainLoop([facade] { return facade->Step(); }, std::move(finish));
     return 0;
 }

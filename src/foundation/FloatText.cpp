@@ -1,6 +1,5 @@
 #include "foundation/FloatText.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -54,7 +53,9 @@ bool ScaledDigits(uint32_t mantissa, int binaryExponent, int decimalExponent, ui
 
 size_t vk_FormatFloat(char (&buffer)[32], float value) {
     if (!std::isfinite(value)) return Fallback(buffer, value);
-    const auto bits = std::bit_cast<uint32_t>(value);
+    // Copied, not std::bit_cast: the browser build's C++ library lacks it.
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
     const bool negative = (bits >> 31) != 0;
     size_t length = 0;
     if (negative) buffer[length++] = '-';

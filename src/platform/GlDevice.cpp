@@ -10,7 +10,9 @@ namespace {
 
 // The fixed-function texture stage: colour = texture x vertex colour and alpha
 // = texture alpha x vertex alpha, or the vertex colour alone without a texture.
-constexpr const char* vertexShader = R"(#version 330 core
+// The vertex colour's bytes are B, G, R, A in memory: read as four bytes,
+// swizzled here (ES has no BGRA attribute format).
+constexpr const char* vertexShader = R"(
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec4 color;
 layout(location = 2) in vec2 texCoord;
@@ -23,14 +25,14 @@ void main() {
     p.y *= yScale;
     p.z = 0.0;
     gl_Position = p;
-    vertexColor = color;
+    vertexColor = color.bgra;
     vertexTexCoord = texCoord;
 }
 )";
 
 // Two programs rather than one with a switch: the plainest shader per draw
 // lets a software rasteriser take its fast paths.
-constexpr const char* texturedFragmentShader = R"(#version 330 core
+constexpr const char* texturedFragmentShader = R"(
 in vec4 vertexColor;
 in vec2 vertexTexCoord;
 uniform sampler2D picture;
@@ -40,7 +42,7 @@ void main() {
 }
 )";
 
-constexpr const char* plainFragmentShader = R"(#version 330 core
+constexpr const char* plainFragmentShader = R"(
 in vec4 vertexColor;
 out vec4 fragmentColor;
 void main() {
@@ -53,9 +55,10 @@ void ClearErrors() {
     }
 }
 
-GLuint Compile(GLenum kind, const char* source, std::string& error) {
+GLuint Compile(GLenum kind, const char* body, std::string& error) {
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* source[2] = {vk_glslVersion, body};
+    glShaderSource(shader, 2, source, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -108,7 +111,7 @@ void BindVertices(GLuint buffer) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(vk_DeviceVertex),
                           reinterpret_cast<const void*>(offsetof(vk_DeviceVertex, x)));
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(vk_DeviceVertex),
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(vk_DeviceVertex),
                           reinterpret_cast<const void*>(offsetof(vk_DeviceVertex, color)));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(vk_DeviceVertex),
                           reinterpret_cast<const void*>(offsetof(vk_DeviceVertex, u)));
@@ -164,7 +167,7 @@ bool vk_GlTexture::Make(bool renderTarget, std::string& error) {
     glGenTextures(1, &name);
     context->BindTexture(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    vk_GlUploadBgra(width, height, nullptr, width, true);
     if (glGetError() != GL_NO_ERROR) {
         error = "out of texture memory";
         return false;
@@ -202,22 +205,23 @@ bool vk_GlTexture::Write(const uint8_t* pixels, int32_t w, int32_t h, int32_t pi
     context->BindTexture(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (pitch % 4 == 0) {
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        vk_GlUploadBgra(w, h, pixels, pitch / 4, false);
     } else {
         std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
         for (int32_t row = 0; row < h; ++row)
             std::memcpy(rows.data() + static_cast<size_t>(row) * w * 4, pixels + static_cast<size_t>(row) * pitch,
                         static_cast<size_t>(w) * 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+        vk_GlUploadBgra(w, h, rows.data(), w, false);
     }
     return true;
 }
 
 // ---- buffers ----
 
-vk_GlBuffer::vk_GlBuffer(std::weak_ptr<vk_GlContext> context, size_t bytes) : owner(std::move(context)), size(bytes) {}
+vk_GlBuffer::vk_GlBuffer(std::weak_ptr<vk_GlContext> context, vk_BufferKind kind, size_t bytes)
+    : owner(std::move(context)),
+      target(kind == vk_BufferKind::Index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER),
+      size(bytes) {}
 
 vk_GlBuffer::~vk_GlBuffer() {
     const auto context = owner.lock();
@@ -232,9 +236,10 @@ bool vk_GlBuffer::Make() {
     context->MakeCurrent();
     ClearErrors();
     glGenBuffers(1, &name);
-    glBindBuffer(GL_ARRAY_BUFFER, name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(target, name);
+    glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+    // The index binding belongs to the vertex array, which Draw binds again.
+    if (target == GL_ARRAY_BUFFER) glBindBuffer(target, 0);
     return glGetError() == GL_NO_ERROR;
 }
 
@@ -244,12 +249,12 @@ bool vk_GlBuffer::Write(const void* data, size_t bytes) {
     const auto context = owner.lock();
     if (!data || !context) return false;
     context->MakeCurrent();
-    glBindBuffer(GL_ARRAY_BUFFER, name);
+    glBindBuffer(target, name);
     // Fresh storage first: draws still queued with the old contents keep
     // theirs, instead of the driver waiting for them to finish.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    if (target == GL_ARRAY_BUFFER) glBindBuffer(target, 0);
     return true;
 }
 
@@ -263,13 +268,13 @@ std::unique_ptr<vk_GlDevice> vk_GlDevice::Create(std::shared_ptr<vk_SdlWindow> w
     }
     SDL_GLContext made = SDL_GL_CreateContext(window->Get());
     if (!made) {
-        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        error = std::string("no ") + vk_glName + " context: " + SDL_GetError();
         return nullptr;
     }
     auto context = std::make_shared<vk_GlContext>(std::move(window), made);
     context->MakeCurrent();
-    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
-        error = "OpenGL 3.3 is not available";
+    if (!vk_GlContextUsable()) {
+        error = std::string(vk_glName) + " is not available";
         return nullptr;
     }
     std::unique_ptr<vk_GlDevice> device(new vk_GlDevice(std::move(context)));
@@ -365,8 +370,7 @@ bool vk_GlDevice::MakeBackBuffer(int32_t width, int32_t height, std::string& err
     return true;
 }
 
-// Presentation waits for the display's refresh; a driver that refuses simply does not wait.
-void vk_GlDevice::SetSwapInterval() { SDL_GL_SetSwapInterval(1); }
+void vk_GlDevice::SetSwapInterval() { vk_GlWaitForRefresh(); }
 
 bool vk_GlDevice::Reset(const vk_WindowParams& params) {
     context->MakeCurrent();
@@ -415,18 +419,18 @@ std::shared_ptr<vk_DeviceTexture> vk_GlDevice::CreateTexture(int32_t width, int3
     return texture;
 }
 
-std::unique_ptr<vk_DeviceBuffer> vk_GlDevice::CreateBuffer(vk_BufferKind, size_t bytes) {
-    auto buffer = std::make_unique<vk_GlBuffer>(context, bytes);
+std::unique_ptr<vk_DeviceBuffer> vk_GlDevice::CreateBuffer(vk_BufferKind kind, size_t bytes) {
+    auto buffer = std::make_unique<vk_GlBuffer>(context, kind, bytes);
     if (!buffer->Make()) return nullptr;
     return buffer;
 }
 
 void vk_GlDevice::Draw(const vk_DrawCall& call) {
     const auto* vertices = dynamic_cast<const vk_GlBuffer*>(call.vertices);
-    if (!vertices || !vertices->BelongsTo(context.get())) return;
+    if (!vertices || !vertices->BelongsTo(context.get()) || vertices->HoldsIndices()) return;
     if (call.viewportWidth <= 0 || call.viewportHeight <= 0) return;  // an empty clip shows nothing
     const auto* indices = dynamic_cast<const vk_GlBuffer*>(call.indices);
-    if (call.indices && (!indices || !indices->BelongsTo(context.get()))) return;
+    if (call.indices && (!indices || !indices->BelongsTo(context.get()) || !indices->HoldsIndices())) return;
     auto* texture = dynamic_cast<vk_GlTexture*>(call.texture);
     if (call.texture && (!texture || !texture->BelongsTo(context.get()))) return;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The 3D device on OpenGL 3.3 core. When the window shows the back buffer at
+// The 3D device on OpenGL 3.3 core (WebGL 2 in the browser). When the window shows the back buffer at
 // its own size and frames need not be read back, the engine draws straight
 // into the window and Present only swaps. Otherwise (scaled full screen,
 // screenshots) it draws into an off-screen back buffer of exactly the size it
@@ -12,13 +12,13 @@
 // window (whose row 0 is at the bottom) is drawn into without the flip, and
 // the presentation of the back buffer undoes it.
 
-#include <epoxy/gl.h>
 #include <SDL.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/GlApi.h"
 #include "render/GraphicsDevice.h"
 
 class vk_SdlWindow;
@@ -79,7 +79,9 @@ private:
 
 class vk_GlBuffer : public vk_DeviceBuffer {
 public:
-    vk_GlBuffer(std::weak_ptr<vk_GlContext> owner, size_t bytes);
+    // An index buffer is bound as one from the start: WebGL never lets a
+    // buffer change between vertices and indices.
+    vk_GlBuffer(std::weak_ptr<vk_GlContext> owner, vk_BufferKind kind, size_t bytes);
     ~vk_GlBuffer() override;
 
     size_t GetSize() const override { return size; }
@@ -88,9 +90,11 @@ public:
     bool Make();
     bool BelongsTo(const vk_GlContext* context) const { return owner.lock().get() == context; }
     GLuint Name() const { return name; }
+    bool HoldsIndices() const { return target == GL_ELEMENT_ARRAY_BUFFER; }
 
 private:
     std::weak_ptr<vk_GlContext> owner;
+    GLenum target;
     size_t size;
     GLuint name = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // What the window system needs of the operating system beyond SDL. One
 // implementation per target: X11Native.cpp on Linux, Win32Native.cpp on
-// Windows; the build compiles the one of its target.
+// Windows, WebNative.cpp in the browser (with NoDesktopSettings.cpp where the
+// desktop's settings are out of reach); the build compiles those of its target.
 
 #include <string>
 

@@ -1,10 +1,23 @@
 #include "platform/OpenAlAudio.h"
 
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL (on Web Audio): no threads, no extension header.
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <emscripten/eventloop.h>
+#ifndef AL_DIRECT_CHANNELS_SOFT
+#define AL_DIRECT_CHANNELS_SOFT 0x1033
+#endif
+#ifndef ALC_CONNECTED
+#define ALC_CONNECTED 0x313  // not known there: the device simply stays connected
+#endif
+#else
 #include <pthread.h>
 
 #include <al.h>
 #include <alc.h>
 #include <alext.h>
+#endif
 
 #include <array>
 #include <chrono>
@@ -147,8 +160,15 @@ bool vk_OpenAlAudio::Init() {
     output->context = context;
     output->directChannels = alIsExtensionPresent("AL_SOFT_direct_channels") == AL_TRUE;
     feederQuit = false;
+#ifdef __EMSCRIPTEN__
+    // A page has one thread: the browser runs the feeder's rounds between frames.
+    feederTimer = emscripten_set_interval(
+        [](void* audio) { static_cast<vk_OpenAlAudio*>(audio)->FeedRound(); },
+        static_cast<double>(feedPeriod.count()), this);
+#else
     feeder = std::thread(&vk_OpenAlAudio::Feed, this);
     pthread_setname_np(feeder.native_handle(), feederName);  // for profilers and the benchmark
+#endif
     return true;
 }
 
@@ -159,7 +179,11 @@ void vk_OpenAlAudio::Free() {
         feederQuit = true;
     }
     feederWake.notify_all();
+#ifdef __EMSCRIPTEN__
+    emscripten_clear_interval(feederTimer);
+#else
     feeder.join();
+#endif
     {
         std::lock_guard lock(streamsMutex);
         for (auto& [handle, stream] : streams) {
@@ -307,33 +331,36 @@ size_t vk_OpenAlAudio::GetStreamCount() {
 }
 
 void vk_OpenAlAudio::Feed() {
-    std::vector<int16_t> scratch;
-    std::vector<std::shared_ptr<Stream>> playing;
     std::unique_lock wakeLock(feederMutex);
     while (!feederQuit) {
         feederWake.wait_for(wakeLock, feedPeriod);
         if (feederQuit) break;
         wakeLock.unlock();
-        {
-            std::lock_guard lock(streamsMutex);
-            for (auto& [handle, stream] : streams) playing.push_back(stream);
-        }
-        // A device that went away (unplugged) stops every source at once and
-        // at every restart: the streams end rather than being refilled forever.
-        ALCint connected = ALC_TRUE;
-        alcGetIntegerv(output->device, ALC_CONNECTED, 1, &connected);
-        for (auto& stream : playing) {
-            std::lock_guard lock(stream->mutex);
-            if (stream->released) continue;
-            const bool started = stream->state == Stream::State::Playing || stream->state == Stream::State::Paused;
-            if (connected == ALC_FALSE && started) {
-                stream->Detach();
-                stream->state = Stream::State::Stopped;
-            } else if (stream->state == Stream::State::Playing && stream->Refill(scratch)) {
-                ++underruns;
-            }
-        }
-        playing.clear();  // a stream freed meanwhile goes here, on this thread
+        FeedRound();
         wakeLock.lock();
     }
+}
+
+void vk_OpenAlAudio::FeedRound() {
+    std::vector<std::shared_ptr<Stream>> playing;
+    {
+        std::lock_guard lock(streamsMutex);
+        for (auto& [handle, stream] : streams) playing.push_back(stream);
+    }
+    // A device that went away (unplugged) stops every source at once and
+    // at every restart: the streams end rather than being refilled forever.
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(output->device, ALC_CONNECTED, 1, &connected);
+    for (auto& stream : playing) {
+        std::lock_guard lock(stream->mutex);
+        if (stream->released) continue;
+        const bool started = stream->state == Stream::State::Playing || stream->state == Stream::State::Paused;
+        if (connected == ALC_FALSE && started) {
+            stream->Detach();
+            stream->state = Stream::State::Stopped;
+        } else if (stream->state == Stream::State::Playing && stream->Refill(feedScratch)) {
+            ++underruns;
+        }
+    }
+    // A stream freed meanwhile goes here, on the feeder's thread, when `playing` does.
 }

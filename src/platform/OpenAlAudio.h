@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "media/AudioLibrary.h"
 
@@ -61,7 +62,10 @@ private:
     struct Stream;
 
     std::shared_ptr<Stream> Find(vk_StreamHandle stream);
+    // The feeder thread: a round every feedPeriod, or sooner when woken.
     void Feed();
+    // One round: refills the queue of every playing stream.
+    void FeedRound();
 
     std::unique_ptr<Output> output;  // the device and its context, while open
     std::string createError;         // why the last stream could not be made
@@ -74,5 +78,7 @@ private:
     std::mutex feederMutex;
     std::condition_variable feederWake;
     bool feederQuit = false;
+    std::vector<int16_t> feedScratch;  // the feeder's decoding buffer
+    long feederTimer = 0;              // in a browser: the timer that runs the rounds
     std::atomic<uint64_t> underruns{0};
 };

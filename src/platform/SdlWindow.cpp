@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/GlApi.h"
 #include "platform/NativeWindows.h"
 
 vk_PresentRect vk_PresentRect::Fit(int32_t backWidth, int32_t backHeight, int32_t outWidth, int32_t outHeight) {
@@ -66,11 +67,15 @@ std::shared_ptr<vk_SdlWindow> vk_SdlWindow::Create(std::shared_ptr<vk_SdlVideo> 
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    vk_RequestGlContext();
 
-    const uint32_t flags = SDL_WINDOW_OPENGL | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    uint32_t flags = SDL_WINDOW_OPENGL | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+#ifdef __EMSCRIPTEN__
+    // The page sizes the canvas to fit its window; SDL follows it and keeps
+    // the canvas's pixels at that size times the screen's density, into which
+    // the back buffer is presented: sharp on dense screens.
+    flags |= SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+#endif
     SDL_Window* made = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                         flags);
     if (!made) {

@@ -1,5 +1,9 @@
 #include "platform/SdlWindowSystem.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 
 #include "platform/GlDevice.h"
@@ -16,6 +20,16 @@ double vk_SdlWindowSystem::GetTicks() {
 }
 
 bool vk_SdlWindowSystem::ShowModalErrorBox(const std::string& text, const std::string& caption) {
+#ifdef __EMSCRIPTEN__
+    // A page has no modal boxes that wait: the page shows the text over the
+    // canvas, and the game goes on as it would after the box.
+    EM_ASM(
+        {
+            if (Module.varnokShowError) Module.varnokShowError(UTF8ToString($0), UTF8ToString($1));
+        },
+        caption.c_str(), text.c_str());
+    return true;
+#endif
     SDL_Window* parent = window ? window->Get() : nullptr;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
 }
@@ -140,6 +154,15 @@ void vk_SdlWindowSystem::RequestClose() {
     SDL_PushEvent(&quit);
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the page is the desktop, and the screen it stands on is none of
+// the game's business: the page scales the canvas to the tab (or to the
+// screen in full screen). A roomy 5:4 desktop makes a game choose its
+// windowed 4:3 layout at 1024 x 768 every time, as the page expects.
+vk_Resolution vk_SdlWindowSystem::GetDesktopResolution() { return {1280.0f, 1024.0f}; }
+
+vk_Resolution vk_SdlWindowSystem::GetLargestResolution() { return GetDesktopResolution(); }
+#else
 vk_Resolution vk_SdlWindowSystem::GetDesktopResolution() {
     vk_Resolution resolution;
     SDL_DisplayMode mode{};
@@ -165,6 +188,7 @@ vk_Resolution vk_SdlWindowSystem::GetLargestResolution() {
     }
     return resolution;
 }
+#endif
 
 bool vk_SdlWindowSystem::GetWindowSize(int32_t& width, int32_t& height) const {
     return window && vk_NativeWindowSize(window->Get(), width, height);

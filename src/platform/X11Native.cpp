@@ -62,17 +62,3 @@ unsigned long vk_NativeX11Window(SDL_Window* window) {
     SDL_SysWMinfo info;
     return X11Info(window, info) ? static_cast<unsigned long>(info.info.x11.window) : 0;
 }
-
-// Freedesktop desktops keep the wallpaper and the screen saver each in a
-// place of their own: no setting a game could rely on.
-bool vk_NativeHasDesktopSettings() { return false; }
-
-bool vk_NativeSetWallpaper(const std::string&, std::string& error) {
-    error = "not on this platform";
-    return false;
-}
-
-bool vk_NativeSetScreensaver(const std::string&, std::string& error) {
-    error = "not on this platform";
-    return false;
-}

@@ -1,10 +1,16 @@
 // Files and folders on a POSIX system with the freedesktop conventions:
 // narrow names are UTF-8 already, saves go under $XDG_DATA_HOME and the
-// documents folder is the one the desktop's user directories name.
+// documents folder is the one the desktop's user directories name. In a
+// browser the same calls work on the page's in-memory file system, whose
+// save folder the page keeps in IndexedDB.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +40,17 @@ bool vk_SyncFile(std::FILE* file) { return std::fflush(file) == 0 && ::fsync(fil
 
 bool vk_ReplaceFile(const std::string& from, const std::string& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) return false;
+#ifdef __EMSCRIPTEN__
+    // The whole file is written: now it is copied into the page's IndexedDB,
+    // where it outlives the page (asynchronously; writes close together are
+    // copied together).
+    EM_ASM(
+        {
+            if (Module.varnokSyncSaves) Module.varnokSyncSaves(UTF8ToString($0));
+        },
+        to.c_str());
+    return true;
+#endif
     // The new name lives in the folder's own entry: sync that too.
     const std::string folder = std::filesystem::path(to).parent_path().string();
     if (const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); directory >= 0) {
@@ -51,6 +68,9 @@ bool vk_IsRegularFile(const std::string& path) {
 }
 
 std::string vk_ExecutablePath() {
+#ifdef __EMSCRIPTEN__
+    return "/varnok";  // the page puts the game folder at the root of its file system
+#endif
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : executable.string();
@@ -64,6 +84,9 @@ std::string vk_UserDataFolder() {
 
 // The folder XDG_DOCUMENTS_DIR names in user-dirs.dirs, else ~/Documents.
 std::string vk_DocumentsFolder() {
+#ifdef __EMSCRIPTEN__
+    return {};  // a page cannot put files where the player would find them
+#endif
     const std::string home = Environment("HOME");
     std::string config = Environment("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home + "/.config";
