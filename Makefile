@@ -13,7 +13,7 @@ GENERATOR    := -G Ninja
 XVFB         := xvfb-run -a -s "-screen 0 1280x1024x24"
 
 .PHONY: all deps build test test-sanitize soak bench bench-smoke fuzz-smoke demo clean \
-	windows-deps build-windows test-windows windows web-deps build-web web web-serve test-web
+	windows-deps build-windows test-windows windows web-deps build-web web web-serve test-web bench-web
 
 all: build
 
@@ -66,6 +66,11 @@ web-serve: web
 
 test-web: web
 	@scripts/web-tests build/web/varnok-demo $(BUILD_DIR)/demo-game $(WEB_BROWSER)
+
+# The sample game in headless Chromium against the desktop build: sizes, load
+# times, processor time per frame (bench/web/frames.mjs).
+bench-web: test-web
+	@node bench/web/frames.mjs build/web/varnok-demo $(BUILD_DIR)/demo-game $(WEB_BROWSER)
 
 # Windows: the libraries built once from Debian's source packages into a
 # cache outside the tree, the engine and its unit tests cross-built against

@@ -12,6 +12,7 @@
 #include "media/SoundHub.h"
 #include "render/Render.h"
 #include "support/FakeAudioLibrary.h"
+#include "support/FakeScriptHost.h"
 #include "support/FakeWindowSystem.h"
 #include "support/LogCapture.h"
 #include "support/TempGameFolder.h"
@@ -140,6 +141,68 @@ TEST_F(FacadeTest, AFixedStepIsEveryFramesStepWithoutWaiting) {
     }
     EXPECT_FLOAT_EQ(app.frames[3].time, 1.0f);
     EXPECT_TRUE(window->waits.empty());
+}
+
+// Where the caller paces the steps (a browser's animation frames), a step
+// never waits, and runs a frame when one is due or nearly so: the refresh
+// jitters around the frame time, and a frame a little early runs rather than
+// a whole refresh late.
+TEST_F(FacadeTest, PacedStepsRunTheFramesThatAreNearlyDueAndNeverWait) {
+    struct Case {
+        const char* pace;
+        double interval;  // ms between the caller's steps
+        float maxFps;
+        int framesIn12Steps;
+    };
+    const Case cases[] = {
+        {"a 60 Hz display", 1000.0 / 60.0, 60.0f, 12},
+        {"a 60 Hz display running a little early", 15.9, 60.0f, 12},
+        {"a 120 Hz display", 1000.0 / 120.0, 60.0f, 6},
+        {"a 60 Hz display and 30 frames a second", 1000.0 / 60.0, 30.0f, 6},
+        {"a 30 Hz display", 1000.0 / 30.0, 60.0f, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pace);
+        app.frames.clear();
+        window->waits.clear();
+        facade->SetMaxFps(c.maxFps);
+        facade->SetPacedByCaller(true);
+        Start();
+        ASSERT_TRUE(facade->StartLoop());
+        for (int step = 0; step < 12; ++step) {
+            window->now += c.interval;
+            ASSERT_TRUE(facade->Step());
+        }
+        EXPECT_EQ(static_cast<int>(app.frames.size()), c.framesIn12Steps);
+        EXPECT_TRUE(window->waits.empty());
+        facade->EndLoop();
+        facade->Shutdown();
+    }
+}
+
+// A script that never returns is stopped by a close request on the desktop;
+// where no close request can reach it (the caller paces the steps), by a
+// budget of time for the step it keeps from ending.
+TEST_F(FacadeTest, AStepThatAScriptKeepsFromEndingIsStoppedWhereTheCallerPacesIt) {
+    FakeScriptHost host;
+    Start();
+    ASSERT_TRUE(host.stopCheck);
+    ASSERT_TRUE(facade->StartLoop());
+    ASSERT_TRUE(facade->Step());
+    window->now += 60000.0;  // a minute inside one step
+    EXPECT_FALSE(host.stopCheck()) << "the desktop waits for a close request";
+    window->RequestClose();
+    EXPECT_TRUE(host.stopCheck());
+    window->events.clear();
+
+    facade->SetPacedByCaller(true);
+    ASSERT_TRUE(facade->Step());
+    window->now += 9000.0;
+    EXPECT_FALSE(host.stopCheck());
+    window->now += 1500.0;
+    EXPECT_TRUE(host.stopCheck());
+    ASSERT_TRUE(facade->Step());  // the next step has its own budget
+    EXPECT_FALSE(host.stopCheck());
 }
 
 TEST_F(FacadeTest, AProcessVetoStillProcessesEveryListener) {

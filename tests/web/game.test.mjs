@@ -21,6 +21,12 @@ const browserPath = process.env.VARNOK_WEB_BROWSER || '/usr/bin/chromium-headles
 const starCentre = { x: 182, y: 182 };
 const keyShaft = { x: 230, y: 575 };
 const lockBody = { x: 808, y: 475 };
+const introMiddle = { x: 512, y: 300 };
+const openDoor = { x: 722, y: 500 };
+const studyThings = [{ x: 190, y: 334 }, { x: 446, y: 274 }, { x: 650, y: 444 }, { x: 560, y: 652 },
+  { x: 128, y: 566 }, { x: 948, y: 474 }];
+const globe = { x: 300, y: 465 };
+const closeUpBack = { x: 512, y: 720 };
 const MenuButton = (index) => ({ x: 512, y: 300 + 66 * index });
 const PanelRow = (index) => ({ x: 512, y: 310 + 46 * index });
 const newGame = 1, players = 2;
@@ -36,7 +42,7 @@ before(async () => {
   browser = await puppeteer.launch({
     executablePath: browserPath,
     headless: 'shell',
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=user-gesture-required'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
   });
 });
 
@@ -99,6 +105,21 @@ class GameTab {
     await sleep(200);
     await mouse.up();
     await sleep(100);
+  }
+  async wheel(point, notches) {
+    const p = await this.at(point);
+    await this.page.mouse.move(p.x, p.y);
+    for (let n = 0; n < Math.abs(notches); ++n) {
+      await this.page.mouse.wheel({ deltaY: notches > 0 ? -100 : 100 });
+      await sleep(150);
+    }
+  }
+  // The state of the browser's audio output the engine's OpenAL plays into.
+  async soundState() {
+    return this.page.evaluate(() => {
+      const context = typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx;
+      return context ? context.state : 'none';
+    });
   }
   async overlayText() {
     return this.page.$eval('#overlay', (overlay) => ({ shown: overlay.className !== 'hidden', text: overlay.innerText }));
@@ -196,8 +217,57 @@ test('the page loads, and after fixed steps the attic is the desktop build\'s pi
   }
 });
 
-// The tolerance of the picture comparison: see the test above.
+// Two renderers draw the two pictures: Mesa's llvmpipe on the desktop and
+// SwiftShader behind ANGLE in Chromium. They round blends and filtered samples
+// each their own way: 6 % of the pixels came out 1 apart, 0.09 % 2 apart and
+// about 190 (0.02 %) further, at the edges of the menu button's letters and
+// in the dust's and the smoke's particles (62 at most). The tolerance is the
+// Windows test's: a channel may be off by more than 2 on no more than 0.1 %
+// of the pixels (786), which a frame too early or late (1.2 % of the pixels
+// change from one frame to the next), a missing layer or a wrong blend exceeds.
 const TOLERANCE = 2;
+
+test('the whole game plays: intro, menu, both rooms, the close-up and the ending', async () => {
+  const context = await browser.createBrowserContext();
+  try {
+    const tab = await openTab(context);
+    await tab.waitForLog('subtitle intro_subtitle');
+    // Browsers refuse sound until the player's first click or key.
+    assert.equal(await tab.soundState(), 'suspended');
+    await tab.click(introMiddle);
+    await tab.waitForLog('intro over');
+    assert.equal(await tab.soundState(), 'running');
+    await tab.waitForLog('menu ready');
+    await tab.click(MenuButton(newGame));
+    await tab.waitForLog('menu name');
+    await tab.page.keyboard.press('Enter'); // the name offered
+    await tab.waitForLog('new player Player 1');
+    await tab.waitForLog('attic ready');
+    await tab.click(starCentre);
+    await tab.waitForLog('found star');
+    await tab.drag(keyShaft, { x: keyShaft.x + 20, y: keyShaft.y }, lockBody);
+    await tab.waitForLog('lock opened');
+    await tab.click(openDoor);
+    await tab.waitForLog('down to the study');
+    await tab.waitForLog('study ready');
+    // The globe's close-up: four notches in by a quarter each, one back out.
+    await tab.click(globe);
+    await tab.waitForLog('close-up open');
+    await tab.wheel({ x: 512, y: 384 }, 4);
+    await tab.wheel({ x: 512, y: 384 }, -1);
+    await tab.click({ x: 512, y: 384 });
+    await tab.waitForLog('close-up scale 3.25');
+    await tab.click(closeUpBack);
+    await tab.waitForLog('close-up closed');
+    for (const thing of studyThings) await tab.click(thing);
+    await tab.waitForLog('the story closes');
+    await tab.waitForLog('ending ready');
+    assert.ok(tab.log().includes('ending: Things found: 7 of 18'), tab.log());
+    assert.ok(!/Error|page error/.test(tab.log()), tab.log());
+  } finally {
+    await context.close();
+  }
+});
 
 test('a click finds a thing, the key dragged onto the padlock opens it', async () => {
   const context = await browser.createBrowserContext();
