@@ -321,16 +321,49 @@ test('a player typed into the name field is there after the page is reloaded, wi
   }
 });
 
-test('a page whose data file is missing says so', async () => {
-  const broken = await servePage(pageFolder, { missing: ['/game.data'] });
+// A stored file that no longer reads is set aside under its name + ".bad" and
+// said so, as on the desktop, and the game starts. It is put in storage the
+// way the page keeps files it could not write back before it was left.
+test('a damaged stored file is set aside and the game starts', async () => {
   const context = await browser.createBrowserContext();
   try {
-    const tab = await openTab(context, { url: broken.url });
-    await tab.page.waitForFunction(() => document.getElementById('overlay').className === 'error', { timeout: 30000 });
-    const overlay = await tab.overlayText();
-    assert.match(overlay.text, /could not be loaded/);
+    const folder = '/saves/Varnok Sample Works/The Lantern House';
+    const tab = await openTab(context, {
+      preRun: `() => {
+        localStorage.setItem('varnok-saves-journal:/',
+          JSON.stringify({ ${JSON.stringify(folder + '/settings.json')}: btoa('{"volume": ') }));
+        ENV.VARNOK_START_LEVEL = 'assets/levels/attic';
+      }`,
+    });
+    await tab.waitForLog('attic ready');
+    assert.ok(tab.log().includes('settings.json is damaged, it is kept as save/settings.json.bad'), tab.log());
+    const aside = await tab.page.evaluate((name) => new TextDecoder().decode(FS.readFile(name)),
+      folder + '/settings.json.bad');
+    assert.equal(aside, '{"volume": ');
   } finally {
     await context.close();
-    await broken.close();
   }
 });
+
+// A data file the server lacks, or one cut short on the way: the page says
+// the game could not be loaded, or the game's own error box does (its assets
+// are damaged), never a blank canvas.
+for (const [what, options, expected] of [
+  ['missing', { missing: ['/game.data'] }, /could not be loaded/],
+  ['damaged', { truncated: ['/game.data'] }, /could not be loaded|corrupted|damaged/],
+]) {
+  test(`a page whose data file is ${what} says so`, async () => {
+    const broken = await servePage(pageFolder, options);
+    const context = await browser.createBrowserContext();
+    try {
+      const tab = await openTab(context, { url: broken.url });
+      await tab.page.waitForFunction(() => document.getElementById('overlay').className === 'error',
+        { timeout: 30000 });
+      const overlay = await tab.overlayText();
+      assert.match(overlay.text, expected);
+    } finally {
+      await context.close();
+      await broken.close();
+    }
+  });
+}

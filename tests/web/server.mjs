@@ -1,5 +1,6 @@
 // A static file server for a staged page on 127.0.0.1, on a free port. Files
-// named in `missing` answer 404 as if they had not been uploaded.
+// named in `missing` answer 404 as if they had not been uploaded; those in
+// `truncated` come as their first half, as if cut short on the way.
 import http from 'node:http';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -11,7 +12,7 @@ const types = {
   '.data': 'application/octet-stream',
 };
 
-export function servePage(root, { missing = [] } = {}) {
+export function servePage(root, { missing = [], truncated = [] } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     let name = decodeURIComponent(url.pathname);
@@ -23,12 +24,14 @@ export function servePage(root, { missing = [] } = {}) {
       response.end('Not Found');
       return;
     }
+    const size = fs.statSync(file).size;
+    const length = truncated.includes(name) ? Math.floor(size / 2) : size;
     response.writeHead(200, {
       'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Content-Length': fs.statSync(file).size,
+      'Content-Length': length,
       'Cache-Control': 'no-cache',
     });
-    fs.createReadStream(file).pipe(response);
+    fs.createReadStream(file, { start: 0, end: Math.max(0, length - 1) }).pipe(response);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
