@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,8 @@
 #include <vector>
 
 #include "e2e/GameProcess.h"
+#include "foundation/Data.h"
+#include "foundation/JsonParser.h"
 #include "support/RandomPlayer.h"
 #include "support/TempGameFolder.h"
 
@@ -142,6 +145,37 @@ std::optional<std::string> LastAtticCounter(const std::string& log) {
     return log.substr(at + 1, log.find('\n', at + 1) - at - 1);
 }
 
+// How many of the attic's things the current player's stored progress holds
+// (nothing without a current player or stored progress): read as the game
+// reads its stores, a profile file after its 16-digit check.
+std::optional<int> StoredAtticFinds(const fs::path& saveFolder) {
+    const std::string listText = ReadText(saveFolder / "profile_list.json");
+    const std::unique_ptr<vk_Data> list = vk_JsonParser().Parse(listText);
+    const vk_DataTable* listTable = list ? list->AsTable() : nullptr;
+    int32_t current = -1;
+    if (!listTable || !listTable->GetValue("current", current) || current < 0) return std::nullopt;
+    const vk_Data* profiles = list->Find("profiles");
+    const vk_DataArray* array = profiles ? profiles->AsArray() : nullptr;
+    if (!array || static_cast<uint32_t>(current) >= array->Count()) return std::nullopt;
+    const vk_DataTable* entry = array->At(static_cast<uint32_t>(current))->AsTable();
+    std::string id;
+    if (!entry || !entry->GetValue("id", id)) return std::nullopt;
+    const std::string text = ReadText(saveFolder / (id + ".json"));
+    if (text.size() < 16) return std::nullopt;
+    const std::unique_ptr<vk_Data> profile = vk_JsonParser().Parse(std::string_view(text).substr(16));
+    const vk_Data* data = profile ? profile->Find("profile") : nullptr;
+    for (const char* key : {"game_data", "attic", "found"}) data = data ? data->Find(key) : nullptr;
+    const vk_DataTable* found = data ? data->AsTable() : nullptr;
+    return found ? std::optional<int>(static_cast<int>(found->Count())) : std::nullopt;
+}
+
+// The number N of the attic's counter line "counter: Found N of M".
+std::optional<int> CounterFinds(const std::string& line) {
+    int found = 0, of = 0;
+    if (std::sscanf(line.c_str(), "counter: Found %d of %d", &found, &of) != 2) return std::nullopt;
+    return found;
+}
+
 struct RunResult {
     std::string label;  // seed and start level
     std::vector<std::string> problems;
@@ -201,8 +235,14 @@ public:
                 }
                 game.Signal(SIGKILL);
                 game.WaitForExit(20.0);
+                // What the game had saved when it was killed: the next start
+                // must come back with at least that.
+                savedFinds = StoredAtticFinds(SaveFolder());
             } else {
-                const std::optional<int> code = game.WaitForExit(300.0);
+                // A replay runs as fast as the game can draw: a few milliseconds a
+                // frame, 20 allowed (the ten-minute run of the memory check has
+                // 36000 frames; it took more than five minutes on a busy machine).
+                const std::optional<int> code = game.WaitForExit(std::max(300.0, 120.0 + 0.02 * frames));
                 if (code != std::optional<int>(0))
                     result.problems.push_back("it ended with " + (code ? std::to_string(*code) : std::string("no code")) +
                                               ": " + game.ReadStandardError().substr(0, 2000));
@@ -268,12 +308,19 @@ private:
         const std::optional<std::string> kept = LastAtticCounter(log);
         if (!killed && player && endedInAttic && shown && kept && *shown != *kept)
             result.problems.push_back("the attic said \"" + *shown + "\" but the progress holds \"" + *kept + "\"");
+        // A kill loses at most what was not saved yet.
+        const std::optional<int> keptFinds = kept ? CounterFinds(*kept) : std::nullopt;
+        if (killed && savedFinds && (!keptFinds || *keptFinds < *savedFinds))
+            result.problems.push_back("the player had saved " + std::to_string(*savedFinds) +
+                                      " things of the attic, but the next start counts \"" +
+                                      (kept ? *kept : std::string("nothing")) + "\"");
     }
 
     uint64_t seed;
     std::string level;
     int32_t frames;
     TempGameFolder folder;
+    std::optional<int> savedFinds;  // a killed run's stored progress at the kill
 };
 
 // Runs `count` jobs on two workers, each job on a display of its own.
