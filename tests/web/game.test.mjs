@@ -53,9 +53,9 @@ after(async () => {
 
 // A tab of its own storage (IndexedDB, caches), on a 1024 x 808 view: the
 // canvas at its own size above the page's bar.
-async function openTab(context, { preRun, url } = {}) {
+async function openTab(context, { preRun, url, viewport } = {}) {
   const page = await context.newPage();
-  await page.setViewport({ width: 1024, height: 808, deviceScaleFactor: 1 });
+  await page.setViewport(viewport || { width: 1024, height: 808, deviceScaleFactor: 1 });
   const game = new GameTab(page);
   if (preRun) await page.evaluateOnNewDocument(`window.varnokPreRun = ${preRun};`);
   await page.goto(url || server.url, { waitUntil: 'load' });
@@ -236,6 +236,8 @@ test('the whole game plays: intro, menu, both rooms, the close-up and the ending
     assert.equal(await tab.soundState(), 'suspended');
     await tab.click(introMiddle);
     await tab.waitForLog('intro over');
+    // The output resumes a moment after the click (the browser's resume is asynchronous).
+    for (let wait = 0; wait < 50 && (await tab.soundState()) !== 'running'; ++wait) await sleep(100);
     assert.equal(await tab.soundState(), 'running');
     await tab.waitForLog('menu ready');
     await tab.click(MenuButton(newGame));
@@ -281,6 +283,29 @@ test('a click finds a thing, the key dragged onto the padlock opens it', async (
     await tab.waitForLog('counter: Found 1 of 12');
     await tab.drag(keyShaft, { x: keyShaft.x + 20, y: keyShaft.y }, lockBody);
     await tab.waitForLog('lock opened');
+  } finally {
+    await context.close();
+  }
+});
+
+// A tab smaller than the game on a screen of twice the density: the canvas
+// fits the tab with its aspect kept, holds twice its size in pixels, and a
+// click lands where the player sees it.
+test('the canvas fits a small tab, sharp on a dense screen, and clicks land where they are seen', async () => {
+  const context = await browser.createBrowserContext();
+  try {
+    const tab = await openTab(context, {
+      preRun: startAt('assets/levels/attic'),
+      viewport: { width: 800, height: 640, deviceScaleFactor: 2 },
+    });
+    await tab.waitForLog('attic ready');
+    const canvas = await tab.page.$eval('#canvas', (c) => {
+      const r = c.getBoundingClientRect();
+      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
+    });
+    assert.deepEqual(canvas, { width: 1600, height: 1200, cssWidth: 800, cssHeight: 600 });
+    await tab.click(starCentre);
+    await tab.waitForLog('found star');
   } finally {
     await context.close();
   }
