@@ -76,6 +76,31 @@ function cpuOfTree(pid) {
   return result;
 }
 
+// The first process below `pid` whose executable is `executable`.
+function descendantRunning(pid, executable) {
+  const parents = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  for (const [candidate] of parents) {
+    let exe = '';
+    try {
+      exe = fs.readlinkSync(`/proc/${candidate}/exe`);
+    } catch {
+      continue;
+    }
+    if (exe !== executable) continue;
+    for (let up = parents.get(candidate); up; up = parents.get(up)) if (up === pid) return candidate;
+  }
+  return 0;
+}
+
 function sizes() {
   const rows = [];
   let engine = 0;
@@ -167,14 +192,17 @@ async function desktopRun() {
     await sleep(50);
   }
   await sleep(warmup * 1000);
-  // The game is the process under xvfb-run that is not the X server.
-  const game = execFileSync('pgrep', ['-f', '-n', path.join(linuxGame, 'varnok')]).toString().trim();
+  // The game is the process below xvfb-run that runs the game's executable.
+  const game = descendantRunning(child.pid, fs.realpathSync(path.join(linuxGame, 'varnok')));
+  if (!game) throw new Error('the desktop game is not running');
   const cpuBefore = cpuOfTree(Number(game));
   const started = Date.now();
   await sleep(seconds * 1000);
   const elapsed = (Date.now() - started) / 1000;
   const cpu = cpuOfTree(Number(game)).total - cpuBefore.total;
-  child.kill('SIGTERM');
+  // The game first: xvfb-run does not pass a signal on to it.
+  process.kill(Number(game), 'SIGTERM');
+  await new Promise((resolve) => child.on('exit', resolve));
   fs.rmSync(data, { recursive: true, force: true });
   // The desktop's limiter holds the game at 60 frames a second.
   return { cpuPerSecond: cpu / elapsed, fps: 60, msPerFrame: (cpu / (60 * elapsed)) * 1000 };

@@ -239,10 +239,11 @@ public:
                 // must come back with at least that.
                 savedFinds = StoredAtticFinds(SaveFolder());
             } else {
-                // A replay runs as fast as the game can draw: a few milliseconds a
-                // frame, 20 allowed (the ten-minute run of the memory check has
-                // 36000 frames; it took more than five minutes on a busy machine).
-                const std::optional<int> code = game.WaitForExit(std::max(300.0, 120.0 + 0.02 * frames));
+                // A replay runs as fast as the game can draw, which is no faster than
+                // real time where most frames are full of snow and particles (the
+                // ten-minute run of the memory check, 36000 frames, took 13 minutes
+                // on an idle machine): three times the frames' real time is allowed.
+                const std::optional<int> code = game.WaitForExit(std::max(300.0, 120.0 + 0.05 * frames));
                 if (code != std::optional<int>(0))
                     result.problems.push_back("it ended with " + (code ? std::to_string(*code) : std::string("no code")) +
                                               ": " + game.ReadStandardError().substr(0, 2000));
