@@ -41,62 +41,51 @@ function kindOf(pid) {
   }
 }
 
-// Processor seconds of `pid` and every process below it, in all and by kind.
-function cpuOfTree(pid) {
-  const children = new Map();
+// Every process now: its parent and its processor seconds so far.
+function processes() {
+  const table = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const parent = Number(fields[1]);
-      const cpu = (Number(fields[11]) + Number(fields[12])) / ticks;
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push({ pid: Number(entry), cpu });
+      table.set(Number(entry), { parent: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / ticks });
     } catch {
       // gone meanwhile
     }
   }
-  const own = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const ownFields = own.slice(own.lastIndexOf(')') + 2).split(' ');
+  return table;
+}
+
+// Whether process `pid` of `table` is `ancestor` or below it.
+function isBelow(table, pid, ancestor) {
+  for (let up = pid; up; up = table.get(up)?.parent) if (up === ancestor) return true;
+  return false;
+}
+
+// Processor seconds of `pid` and every process below it, in all and by kind.
+function cpuOfTree(pid) {
+  const table = processes();
   const result = { total: 0, kinds: {} };
-  const add = (who, cpu) => {
+  for (const [who, { cpu }] of table) {
+    if (!isBelow(table, who, pid)) continue;
     result.total += cpu;
     const kind = kindOf(who);
     result.kinds[kind] = (result.kinds[kind] || 0) + cpu;
-  };
-  add(pid, (Number(ownFields[11]) + Number(ownFields[12])) / ticks);
-  const walk = (parent) => {
-    for (const child of children.get(parent) || []) {
-      add(child.pid, child.cpu);
-      walk(child.pid);
-    }
-  };
-  walk(pid);
+  }
   return result;
 }
 
 // The first process below `pid` whose executable is `executable`.
 function descendantRunning(pid, executable) {
-  const parents = new Map();
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
+  const table = processes();
+  for (const [candidate] of table) {
+    if (candidate === pid || !isBelow(table, candidate, pid)) continue;
     try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      if (fs.readlinkSync(`/proc/${candidate}/exe`) === executable) return candidate;
     } catch {
-      // gone meanwhile
+      // gone meanwhile, or not ours to look at
     }
-  }
-  for (const [candidate] of parents) {
-    let exe = '';
-    try {
-      exe = fs.readlinkSync(`/proc/${candidate}/exe`);
-    } catch {
-      continue;
-    }
-    if (exe !== executable) continue;
-    for (let up = parents.get(candidate); up; up = parents.get(up)) if (up === pid) return candidate;
   }
   return 0;
 }

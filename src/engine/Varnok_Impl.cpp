@@ -172,7 +172,8 @@ bool Varnok_Impl::StartLoop() {
 }
 
 bool Varnok_Impl::Step() {
-    stepStarted = windowSystem->GetTicks();
+    // Only a paced step has a budget (see the stop check in Init).
+    if (pacedByCaller) stepStarted = windowSystem->GetTicks();
     if (replay) return ReplayStep();
     vk_WindowEvent event;
     while (windowSystem->PollEvent(event)) {

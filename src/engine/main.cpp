@@ -24,28 +24,29 @@ int main() {
     if (facade->GetAutomation().watch)
         if (std::unique_ptr<vk_FileWatcher> watcher = vk_CreateFileWatcher("assets"))
             facade->SetLiveReload(std::make_unique<vk_LiveReload>(std::move(watcher)));
-    // The application lives as long as the loop, which in a browser outlasts main.
+    // The application lives as long as the loop, which in a browser outlasts
+    // main; it goes before the engine it runs on, as it came after it.
     auto application = std::make_shared<vg_Application>();
-    if (!application->StartUp(facade->GetWindowSystem())) {
+    bool running = application->StartUp(facade->GetWindowSystem());
+    if (running) {
+        facade->SetApplication(application.get());
+        facade->Init();
+        facade->SetPacedByCaller(vk_MainLoopIsPaced());
+        running = facade->StartLoop();
+        if (!running) facade->Shutdown();
+    }
+    if (!running) {
         application.reset();
         EngineShutdown();
         return 0;
     }
-    auto finish = [facade, application]() mutable {
-        facade->EndLoop();
-        facade->Shutdown();
-        application.reset();
-        EngineShutdown();
-    };
-    facade->SetApplication(application.get());
-    facade->Init();
-    facade->SetPacedByCaller(vk_MainLoopIsPaced());
-    if (!facade->StartLoop()) {
-        facade->Shutdown();
-        application.reset();
-        EngineShutdown();
-        return 0;
-    }
-    vk_RunMainLoop([facade] { return facade->Step(); }, std::move(finish));
+    // The loop's end owns the application from here on: its only owner.
+    vk_RunMainLoop([facade] { return facade->Step(); },
+                   [facade, application = std::move(application)]() mutable {
+                       facade->EndLoop();
+                       facade->Shutdown();
+                       application.reset();
+                       EngineShutdown();
+                   });
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #ifdef __EMSCRIPTEN__
@@ -54,17 +55,20 @@ inline bool vk_GlContextUsable() {
 #endif
 }
 
-// Writes w x h pixels (B, G, R, A bytes, rows `rowPixels` apart) into the
+// Writes w x h pixels (B, G, R, A bytes, rows `pitch` bytes apart) into the
 // bound texture at its top-left corner; with null pixels, gives the whole
-// texture storage of that size instead.
-inline void vk_GlUploadBgra(int32_t w, int32_t h, const uint8_t* pixels, int32_t rowPixels, bool allocate) {
+// texture storage of that size instead. The rows are copied once at most: in
+// the browser into R, G, B, A order, on the desktop only when their pitch is
+// no whole number of pixels.
+inline void vk_GlUploadBgra(int32_t w, int32_t h, const uint8_t* pixels, int32_t pitch, bool allocate) {
+    std::vector<uint8_t> copy;
 #ifdef __EMSCRIPTEN__
-    std::vector<uint8_t> rgba;
+    const GLenum format = GL_RGBA;
     if (pixels) {
-        rgba.resize(static_cast<size_t>(w) * h * 4);
-        uint8_t* out = rgba.data();
+        copy.resize(static_cast<size_t>(w) * h * 4);
+        uint8_t* out = copy.data();
         for (int32_t row = 0; row < h; ++row) {
-            const uint8_t* in = pixels + static_cast<size_t>(row) * rowPixels * 4;
+            const uint8_t* in = pixels + static_cast<size_t>(row) * pitch;
             for (int32_t x = 0; x < w; ++x, in += 4, out += 4) {
                 out[0] = in[2];
                 out[1] = in[1];
@@ -73,17 +77,22 @@ inline void vk_GlUploadBgra(int32_t w, int32_t h, const uint8_t* pixels, int32_t
             }
         }
     }
-    const void* data = pixels ? rgba.data() : nullptr;
-    if (allocate)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    else
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, data);
+    const bool rowLength = false;
 #else
-    if (pixels && rowPixels != w) glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
-    if (allocate)
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    else
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-    if (pixels && rowPixels != w) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const GLenum format = GL_BGRA;
+    const bool rowLength = pixels && pitch % 4 == 0 && pitch != w * 4;
+    if (pixels && pitch % 4 != 0) {
+        copy.resize(static_cast<size_t>(w) * h * 4);
+        for (int32_t row = 0; row < h; ++row)
+            std::memcpy(copy.data() + static_cast<size_t>(row) * w * 4, pixels + static_cast<size_t>(row) * pitch,
+                        static_cast<size_t>(w) * 4);
+    }
+    if (rowLength) glPixelStorei(GL_UNPACK_ROW_LENGTH, pitch / 4);
 #endif
+    const void* data = copy.empty() ? static_cast<const void*>(pixels) : copy.data();
+    if (allocate)
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, format, GL_UNSIGNED_BYTE, data);
+    else
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, data);
+    if (rowLength) glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }

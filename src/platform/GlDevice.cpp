@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 #include "platform/SdlWindow.h"
 
@@ -167,7 +166,7 @@ bool vk_GlTexture::Make(bool renderTarget, std::string& error) {
     glGenTextures(1, &name);
     context->BindTexture(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    vk_GlUploadBgra(width, height, nullptr, width, true);
+    vk_GlUploadBgra(width, height, nullptr, width * 4, true);
     if (glGetError() != GL_NO_ERROR) {
         error = "out of texture memory";
         return false;
@@ -204,15 +203,7 @@ bool vk_GlTexture::Write(const uint8_t* pixels, int32_t w, int32_t h, int32_t pi
     context->MakeCurrent();
     context->BindTexture(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (pitch % 4 == 0) {
-        vk_GlUploadBgra(w, h, pixels, pitch / 4, false);
-    } else {
-        std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
-        for (int32_t row = 0; row < h; ++row)
-            std::memcpy(rows.data() + static_cast<size_t>(row) * w * 4, pixels + static_cast<size_t>(row) * pitch,
-                        static_cast<size_t>(w) * 4);
-        vk_GlUploadBgra(w, h, rows.data(), w, false);
-    }
+    vk_GlUploadBgra(w, h, pixels, pitch, false);
     return true;
 }
 

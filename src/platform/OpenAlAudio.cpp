@@ -342,16 +342,15 @@ void vk_OpenAlAudio::Feed() {
 }
 
 void vk_OpenAlAudio::FeedRound() {
-    std::vector<std::shared_ptr<Stream>> playing;
     {
         std::lock_guard lock(streamsMutex);
-        for (auto& [handle, stream] : streams) playing.push_back(stream);
+        for (auto& [handle, stream] : streams) feedPlaying.push_back(stream);
     }
     // A device that went away (unplugged) stops every source at once and
     // at every restart: the streams end rather than being refilled forever.
     ALCint connected = ALC_TRUE;
     alcGetIntegerv(output->device, ALC_CONNECTED, 1, &connected);
-    for (auto& stream : playing) {
+    for (auto& stream : feedPlaying) {
         std::lock_guard lock(stream->mutex);
         if (stream->released) continue;
         const bool started = stream->state == Stream::State::Playing || stream->state == Stream::State::Paused;
@@ -362,5 +361,5 @@ void vk_OpenAlAudio::FeedRound() {
             ++underruns;
         }
     }
-    // A stream freed meanwhile goes here, on the feeder's thread, when `playing` does.
+    feedPlaying.clear();  // a stream freed meanwhile goes here, on the feeder's thread
 }

@@ -78,7 +78,8 @@ private:
     std::mutex feederMutex;
     std::condition_variable feederWake;
     bool feederQuit = false;
-    std::vector<int16_t> feedScratch;  // the feeder's decoding buffer
+    std::vector<int16_t> feedScratch;                   // the feeder's decoding buffer
+    std::vector<std::shared_ptr<Stream>> feedPlaying;  // the streams of the feeder's round
     long feederTimer = 0;              // in a browser: the timer that runs the rounds
     std::atomic<uint64_t> underruns{0};
 };

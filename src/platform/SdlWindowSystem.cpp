@@ -29,9 +29,10 @@ bool vk_SdlWindowSystem::ShowModalErrorBox(const std::string& text, const std::s
         },
         caption.c_str(), text.c_str());
     return true;
-#endif
+#else
     SDL_Window* parent = window ? window->Get() : nullptr;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), parent) == 0;
+#endif
 }
 
 bool vk_SdlWindowSystem::RaiseExistingWindow(const std::string& className, const std::string& title) {

@@ -51,8 +51,19 @@ after(async () => {
   await server?.close();
 });
 
-// A tab of its own storage (IndexedDB, caches), on a 1024 x 808 view: the
-// canvas at its own size above the page's bar.
+// Runs `body` with a browser context of its own (its own IndexedDB, caches
+// and local storage: no test sees another's saves), closed afterwards.
+async function withContext(body) {
+  const context = await browser.createBrowserContext();
+  try {
+    await body(context);
+  } finally {
+    await context.close();
+  }
+}
+
+// A tab in `context`, on a 1024 x 808 view unless told otherwise: the canvas
+// at its own size above the page's bar.
 async function openTab(context, { preRun, url, viewport } = {}) {
   const page = await context.newPage();
   await page.setViewport(viewport || { width: 1024, height: 808, deviceScaleFactor: 1 });
@@ -170,8 +181,7 @@ test('the page loads, and after fixed steps the attic is the desktop build\'s pi
   });
   assert.equal(linuxRun.status, 0, `the desktop run failed: ${linuxRun.stderr}`);
 
-  const context = await browser.createBrowserContext();
-  try {
+  await withContext(async (context) => {
     const started = Date.now();
     const tab = await openTab(context, {
       preRun: `() => {
@@ -212,9 +222,7 @@ test('the page loads, and after fixed steps the attic is the desktop build\'s pi
     // The attic is in the picture, so two blank pictures cannot pass for equal ones.
     assert.ok(roomPixels * 2 >= pixels, `${roomPixels} of ${pixels} pixels show the room`);
     assert.ok(differing * 1000 <= pixels, `${differing} of ${pixels} pixels differ`);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // Two renderers draw the two pictures: Mesa's llvmpipe on the desktop and
@@ -228,8 +236,7 @@ test('the page loads, and after fixed steps the attic is the desktop build\'s pi
 const TOLERANCE = 2;
 
 test('the whole game plays: intro, menu, both rooms, the close-up and the ending', async () => {
-  const context = await browser.createBrowserContext();
-  try {
+  await withContext(async (context) => {
     const tab = await openTab(context);
     await tab.waitForLog('subtitle intro_subtitle');
     // Browsers refuse sound until the player's first click or key.
@@ -266,14 +273,11 @@ test('the whole game plays: intro, menu, both rooms, the close-up and the ending
     await tab.waitForLog('ending ready');
     assert.ok(tab.log().includes('ending: Things found: 7 of 18'), tab.log());
     assert.ok(!/Error|page error/.test(tab.log()), tab.log());
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a click finds a thing, the key dragged onto the padlock opens it', async () => {
-  const context = await browser.createBrowserContext();
-  try {
+  await withContext(async (context) => {
     const tab = await openTab(context, { preRun: startAt('assets/levels/attic') });
     await tab.waitForLog('attic ready');
     const overlay = await tab.overlayText();
@@ -283,17 +287,14 @@ test('a click finds a thing, the key dragged onto the padlock opens it', async (
     await tab.waitForLog('counter: Found 1 of 12');
     await tab.drag(keyShaft, { x: keyShaft.x + 20, y: keyShaft.y }, lockBody);
     await tab.waitForLog('lock opened');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // A tab smaller than the game on a screen of twice the density: the canvas
 // fits the tab with its aspect kept, holds twice its size in pixels, and a
 // click lands where the player sees it.
 test('the canvas fits a small tab, sharp on a dense screen, and clicks land where they are seen', async () => {
-  const context = await browser.createBrowserContext();
-  try {
+  await withContext(async (context) => {
     const tab = await openTab(context, {
       preRun: startAt('assets/levels/attic'),
       viewport: { width: 800, height: 640, deviceScaleFactor: 2 },
@@ -306,14 +307,11 @@ test('the canvas fits a small tab, sharp on a dense screen, and clicks land wher
     assert.deepEqual(canvas, { width: 1600, height: 1200, cssWidth: 800, cssHeight: 600 });
     await tab.click(starCentre);
     await tab.waitForLog('found star');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('a player typed into the name field is there after the page is reloaded, with what they found', async () => {
-  const context = await browser.createBrowserContext();
-  try {
+  await withContext(async (context) => {
     const tab = await openTab(context, { preRun: startAt('assets/levels/menu') });
     await tab.waitForLog('menu ready');
     await tab.click(MenuButton(newGame));
@@ -341,17 +339,14 @@ test('a player typed into the name field is there after the page is reloaded, wi
     await tab.click(MenuButton(0)); // "Continue"
     await tab.waitForLog('attic ready');
     assert.ok(tab.log().includes('counter: Found 1 of 12'), tab.log());
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // A stored file that no longer reads is set aside under its name + ".bad" and
 // said so, as on the desktop, and the game starts. It is put in storage the
 // way the page keeps files it could not write back before it was left.
 test('a damaged stored file is set aside and the game starts', async () => {
-  const context = await browser.createBrowserContext();
-  try {
+  await withContext(async (context) => {
     const folder = '/saves/Varnok Sample Works/The Lantern House';
     const tab = await openTab(context, {
       preRun: `() => {
@@ -365,9 +360,7 @@ test('a damaged stored file is set aside and the game starts', async () => {
     const aside = await tab.page.evaluate((name) => new TextDecoder().decode(FS.readFile(name)),
       folder + '/settings.json.bad');
     assert.equal(aside, '{"volume": ');
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 // A data file the server lacks, or one cut short on the way: the page says
@@ -379,15 +372,15 @@ for (const [what, options, expected] of [
 ]) {
   test(`a page whose data file is ${what} says so`, async () => {
     const broken = await servePage(pageFolder, options);
-    const context = await browser.createBrowserContext();
     try {
-      const tab = await openTab(context, { url: broken.url });
-      await tab.page.waitForFunction(() => document.getElementById('overlay').className === 'error',
-        { timeout: 30000 });
-      const overlay = await tab.overlayText();
-      assert.match(overlay.text, expected);
+      await withContext(async (context) => {
+        const tab = await openTab(context, { url: broken.url });
+        await tab.page.waitForFunction(() => document.getElementById('overlay').className === 'error',
+          { timeout: 30000 });
+        const overlay = await tab.overlayText();
+        assert.match(overlay.text, expected);
+      });
     } finally {
-      await context.close();
       await broken.close();
     }
   });

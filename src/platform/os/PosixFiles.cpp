@@ -49,14 +49,14 @@ bool vk_ReplaceFile(const std::string& from, const std::string& to) {
             if (Module.varnokSyncSaves) Module.varnokSyncSaves(UTF8ToString($0));
         },
         to.c_str());
-    return true;
-#endif
+#else
     // The new name lives in the folder's own entry: sync that too.
     const std::string folder = std::filesystem::path(to).parent_path().string();
     if (const int directory = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); directory >= 0) {
         ::fsync(directory);
         ::close(directory);
     }
+#endif
     return true;
 }
 
@@ -70,10 +70,11 @@ bool vk_IsRegularFile(const std::string& path) {
 std::string vk_ExecutablePath() {
 #ifdef __EMSCRIPTEN__
     return "/varnok";  // the page puts the game folder at the root of its file system
-#endif
+#else
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string() : executable.string();
+#endif
 }
 
 std::string vk_UserDataFolder() {
@@ -86,7 +87,7 @@ std::string vk_UserDataFolder() {
 std::string vk_DocumentsFolder() {
 #ifdef __EMSCRIPTEN__
     return {};  // a page cannot put files where the player would find them
-#endif
+#else
     const std::string home = Environment("HOME");
     std::string config = Environment("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home + "/.config";
@@ -105,4 +106,5 @@ std::string vk_DocumentsFolder() {
         if (!value.empty() && value[0] == '/') return value;
     }
     return home.empty() ? std::string() : home + "/Documents";
+#endif
 }
